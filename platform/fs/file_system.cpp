@@ -1,0 +1,70 @@
+#include "platform/fs/file_system.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace plat {
+
+std::string HostParentFolder(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
+  auto file = fs.Open(path, OpenMode::Read);
+  if (!file.ok()) {
+    return file.status();
+  }
+  auto size = (*file)->Size();
+  if (!size.ok()) {
+    return size.status();
+  }
+  std::string data(static_cast<std::size_t>(*size), '\0');
+  auto got = (*file)->ReadAt(0, data.data(), data.size());
+  if (!got.ok()) {
+    return got.status();
+  }
+  data.resize(*got);
+  return data;
+}
+
+Status WriteFileAtomically(FileSystem& fs, const std::string& path, const void* data,
+                           std::size_t n) {
+  // The temporary name is unique per process and call, so two writers never share one.
+  static std::atomic<unsigned> counter{0};
+  std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1));
+  {
+    auto file = fs.Open(temp, OpenMode::CreateTruncate);
+    if (!file.ok()) {
+      return file.status();
+    }
+    Status status = (*file)->WriteAt(0, data, n);
+    if (status.ok()) {
+      status = (*file)->Flush();
+    }
+    Status closed = (*file)->Close();
+    if (status.ok()) {
+      status = closed;
+    }
+    if (!status.ok()) {
+      (void)fs.Remove(temp);
+      return status;
+    }
+  }
+  Status renamed = fs.Rename(temp, path);
+  if (!renamed.ok()) {
+    (void)fs.Remove(temp);
+    return renamed;
+  }
+  return fs.FlushFolder(HostParentFolder(path));
+}
+
+}  // namespace plat

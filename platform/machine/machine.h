@@ -1,0 +1,122 @@
+// The emulated Windows machine: a folder (the machine root) holding drive C:, the registry
+// hives, run-time files (locks, sockets, pending renames) and machine.ini. A Machine owns one
+// instance of each service (files, clock, random numbers, front-end, registry) and turns the
+// components' Windows paths into host paths.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/base/status.h"
+#include "platform/fs/file_system.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/random.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/ui/front_end.h"
+
+namespace plat {
+
+class Registry;
+
+// What the version call of the machine reports.
+struct WindowsVersion {
+  enum Platform { kWin32s = 0, kWindows9x = 1, kWindowsNT = 2 };
+  bool available = true;  // false: the version call fails
+  int platform = kWindowsNT;
+  int major = 5;
+  int minor = 1;
+  int build = 2600;
+};
+
+// Services a test puts in place of the host ones; null means "the host's". The machine does
+// not own them; they must outlive it.
+struct MachineServices {
+  FileSystem* fs = nullptr;
+  Clock* clock = nullptr;
+  Random* random = nullptr;
+  FrontEnd* front_end = nullptr;
+};
+
+class Machine {
+ public:
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  // Lays out a machine at root: drive_c with WINDOWS\system32 and the user's profile,
+  // registry/, run/ and machine.ini with default settings. What exists is kept.
+  static Status Create(const std::string& root);
+  // Opens the machine at root, creating its layout first when it has none.
+  static Result<std::unique_ptr<Machine>> Open(const std::string& root,
+                                               MachineServices services = {});
+  // VEXA_MACHINE, else $XDG_DATA_HOME/vexa/machine, else $HOME/.local/share/vexa/machine.
+  static std::string DefaultRoot();
+
+  const std::string& root() const { return m_root; }
+  FileSystem& fs() { return *m_fs; }
+  Clock& clock() { return *m_clock; }
+  Random& random() { return *m_random; }
+  FrontEnd& front_end() { return *m_front_end; }
+  Registry& registry() { return *m_registry; }
+  const MachineSettings& settings() const { return m_settings; }
+  // Changes a setting and writes machine.ini.
+  Status SetSetting(const std::string& section, const std::string& key, const std::string& value);
+
+  WindowsVersion windows_version() const;
+  std::string user_name() const;
+  // Whether the user may write HKEY_LOCAL_MACHINE and the system directory.
+  bool user_is_admin() const;
+
+  // Windows paths of the machine, without a trailing backslash.
+  std::string WindowsDirectory() const { return "C:\\WINDOWS"; }
+  std::string SystemDirectory() const { return "C:\\WINDOWS\\system32"; }
+  std::string UserProfile() const;
+  std::string TempDirectory() const;
+  // Expands %NAME% references (USERPROFILE, SYSTEMROOT, WINDIR, SYSTEMDRIVE, TEMP, TMP, USERNAME,
+  // ALLUSERSPROFILE, PROGRAMFILES, APPDATA); an unknown name stays as written, as on Windows.
+  std::string ExpandEnvironmentStrings(const std::string& text) const;
+
+  // Turns a Windows path (GBK) into a host path (UTF-8). Drive C: is drive_c/ of the root, Z:
+  // the host's "/". Each existing component is matched without regard to case (an exact match
+  // first); missing components keep their spelling. "." and ".." are folded. A relative path is
+  // taken from C:\. Errors: kErrorFilenameExcedRange for 260 characters or more,
+  // kErrorInvalidName for wildcards or characters Windows refuses, kErrorPathNotFound for a
+  // drive the machine does not have.
+  Result<std::string> ResolvePath(const std::string& windows_path);
+  // The host folder for lock files, sockets and pending renames.
+  std::string RunFolder() const { return m_root + "/run"; }
+
+ private:
+  Machine() = default;
+
+  std::string m_root;
+  MachineSettings m_settings;
+  std::unique_ptr<FileSystem> m_own_fs;
+  std::unique_ptr<Clock> m_own_clock;
+  std::unique_ptr<Random> m_own_random;
+  std::unique_ptr<FrontEnd> m_own_front_end;
+  FileSystem* m_fs = nullptr;
+  Clock* m_clock = nullptr;
+  Random* m_random = nullptr;
+  FrontEnd* m_front_end = nullptr;
+  std::unique_ptr<Registry> m_registry;
+};
+
+// The process's current machine. Set at start-up from VEXA_MACHINE (opened, and laid out when
+// new, on first use), replaced by a ScopedMachine in tests. Changes only while no other thread
+// runs. Aborts the process with a message when the default machine cannot be opened.
+Machine& CurrentMachine();
+
+// Makes a machine current for its lifetime and puts the previous one back after.
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(Machine& machine);
+  ~ScopedMachine();
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+ private:
+  Machine* m_previous;
+};
+
+}  // namespace plat

@@ -1,0 +1,56 @@
+#include "platform/testing/temp_machine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace plat {
+namespace testing {
+
+std::string MakeTempFolder(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" +
+                        prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  return pattern;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+TempMachine::TempMachine(MachineServices services, const std::string& settings)
+    : m_root(MakeTempFolder("vexa-machine-")) {
+  if (!settings.empty()) {
+    std::ofstream(m_root + "/machine.ini") << settings;
+  }
+  auto opened = Machine::Open(m_root, services);
+  if (!opened.ok()) {
+    ADD_FAILURE() << "open machine: " << opened.status().ToString();
+    std::abort();
+  }
+  m_machine = std::move(opened.value());
+  m_scope = std::make_unique<ScopedMachine>(*m_machine);
+}
+
+TempMachine::~TempMachine() {
+  m_scope.reset();
+  m_machine.reset();
+  RemoveTree(m_root);
+}
+
+std::string TempMachine::Host(const std::string& windows_path) {
+  auto host = m_machine->ResolvePath(windows_path);
+  EXPECT_TRUE(host.ok()) << host.status().ToString();
+  return host.ok() ? *host : std::string();
+}
+
+}  // namespace testing
+}  // namespace plat

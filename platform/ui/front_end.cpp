@@ -1,0 +1,30 @@
+#include "platform/ui/front_end.h"
+
+#include "platform/base/win_types.h"
+
+namespace plat {
+
+const char* MessageBoxResultName(int result) {
+  switch (result) {
+    case IDOK: return "IDOK";
+    case IDCANCEL: return "IDCANCEL";
+    case 3: return "IDABORT";
+    case 4: return "IDRETRY";
+    case 5: return "IDIGNORE";
+    case IDYES: return "IDYES";
+    case IDNO: return "IDNO";
+    default: return "0";
+  }
+}
+
+int MessageBoxResultFromName(const std::string& name) {
+  for (int result : {IDOK, IDCANCEL, 3, 4, 5, IDYES, IDNO}) {
+    std::string full = MessageBoxResultName(result);
+    if (name == full || "ID" + name == full) {
+      return result;
+    }
+  }
+  return 0;
+}
+
+}  // namespace plat
