@@ -1,0 +1,57 @@
+#include "platform/machine/shell_file_operation.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_machine.h"
+
+namespace plat {
+namespace {
+
+class ShellDeleteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileSystem& fs = temp.machine().fs();
+    std::string data = temp.Host("C:\\Data");
+    ASSERT_TRUE(fs.CreateFolder(data).ok());
+    ASSERT_TRUE(fs.CreateFolder(data + "/SysData").ok());
+    ASSERT_TRUE(WriteFileAtomically(fs, data + "/SysData/User.db", "x", 1).ok());
+  }
+
+  int Delete(const std::string& path, WORD flags) {
+    std::string list = path + std::string(1, '\0');
+    SHFILEOPSTRUCTA op;
+    op.wFunc = FO_DELETE;
+    op.pFrom = list.c_str();
+    op.fFlags = flags;
+    return SHFileOperationA(&op);
+  }
+
+  testing::TempMachine temp;
+};
+
+TEST_F(ShellDeleteTest, DeletesAFolderTreeForGood) {
+  EXPECT_EQ(Delete("C:\\data", FOF_SILENT | FOF_NOCONFIRMATION), 0);
+  EXPECT_FALSE(temp.machine().fs().Stat(temp.root() + "/drive_c/Data").ok());
+  auto bin = temp.machine().fs().ListFolder(temp.root() + "/drive_c/RECYCLER");
+  ASSERT_TRUE(bin.ok());
+  EXPECT_TRUE(bin->empty());
+}
+
+TEST_F(ShellDeleteTest, AllowUndoMovesIntoTheRecycleBin) {
+  EXPECT_EQ(Delete("C:\\Data\\SysData", FOF_ALLOWUNDO | FOF_SILENT | FOF_NOCONFIRMATION), 0);
+  EXPECT_FALSE(temp.machine().fs().Stat(temp.root() + "/drive_c/Data/SysData").ok());
+  auto bin = temp.machine().fs().ListFolder(temp.root() + "/drive_c/RECYCLER");
+  ASSERT_TRUE(bin.ok());
+  ASSERT_EQ(bin->size(), 1u);
+}
+
+TEST_F(ShellDeleteTest, RefusesMissingPathsAndWildcards) {
+  EXPECT_EQ(Delete("C:\\Data\\Nothing", FOF_SILENT), static_cast<int>(kErrorFileNotFound));
+  EXPECT_EQ(Delete("C:\\Data\\*", FOF_SILENT), static_cast<int>(kErrorInvalidName));
+  EXPECT_EQ(Delete("C:\\", FOF_SILENT), static_cast<int>(kErrorAccessDenied));
+  EXPECT_EQ(Delete("C:\\Data\\..", FOF_SILENT), static_cast<int>(kErrorAccessDenied));
+  EXPECT_TRUE(temp.machine().fs().Stat(temp.root() + "/drive_c/Data/SysData/User.db").ok());
+}
+
+}  // namespace
+}  // namespace plat
