@@ -35,6 +35,7 @@ const char* WinErrorText(WinError code) {
     case kErrorDirectory: return "not a folder";
     case kErrorBadFileType: return "bad file type";
     case kErrorBadKey: return "bad registry key or value";
+    case kErrorRegistryCorrupt: return "registry damaged";
     case kErrorKeyDeleted: return "key deleted";
     case kErrorCancelled: return "cancelled";
     default: return "error";

@@ -39,9 +39,27 @@ constexpr WinError kErrorNoMoreItems = 259;
 constexpr WinError kErrorDirectory = 267;
 constexpr WinError kErrorBadFileType = 222;
 constexpr WinError kErrorBadKey = 1010;          // ERROR_BADKEY: registry key or value of the wrong shape
+constexpr WinError kErrorRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT: a hive file is damaged
 constexpr WinError kErrorKeyDeleted = 1018;      // ERROR_KEY_DELETED: key marked for deletion
 constexpr WinError kErrorChildMustBeVolatile = 1021;
 constexpr WinError kErrorCancelled = 1223;
+
+// The Windows names of the codes, for Windows-shaped callers that compare an LSTATUS or the last
+// error with them ("if (rc != ERROR_SUCCESS)"). Signed, as Windows defines them, so comparing
+// either an LSTATUS or a DWORD with them draws no warning.
+constexpr std::int32_t ERROR_SUCCESS = 0;
+constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::int32_t ERROR_PATH_NOT_FOUND = 3;
+constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
+constexpr std::int32_t ERROR_INVALID_HANDLE = 6;
+constexpr std::int32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::int32_t ERROR_BAD_PATHNAME = 161;
+constexpr std::int32_t ERROR_ALREADY_EXISTS = 183;
+constexpr std::int32_t ERROR_MORE_DATA = 234;
+constexpr std::int32_t ERROR_NO_MORE_ITEMS = 259;
+constexpr std::int32_t ERROR_REGISTRY_CORRUPT = 1015;
+constexpr std::int32_t ERROR_KEY_DELETED = 1018;
 
 // Short English description of a code, as the system's message table would give it.
 const char* WinErrorText(WinError code);

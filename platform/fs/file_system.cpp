@@ -67,4 +67,31 @@ Status WriteFileAtomically(FileSystem& fs, const std::string& path, const void* 
   return fs.FlushFolder(HostParentFolder(path));
 }
 
+Status DeleteTree(FileSystem& fs, const std::string& path) {
+  Status removed = fs.Remove(path);
+  if (removed.ok()) {
+    return removed;  // a file, or a link (never what it points at)
+  }
+  auto info = fs.Stat(path);
+  if (!info.ok()) {
+    return info.status();
+  }
+  if (info->kind != EntryKind::Folder) {
+    return removed;
+  }
+  auto entries = fs.ListFolder(path);
+  if (!entries.ok()) {
+    return entries.status();
+  }
+  Status result;
+  for (const FolderEntry& entry : *entries) {
+    Status status = DeleteTree(fs, path + "/" + entry.name);
+    if (!status.ok() && result.ok()) {
+      result = status;
+    }
+  }
+  Status folder = fs.RemoveFolder(path);
+  return result.ok() ? folder : result;
+}
+
 }  // namespace plat

@@ -139,6 +139,11 @@ Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path);
 Status WriteFileAtomically(FileSystem& fs, const std::string& path, const void* data,
                            std::size_t n);
 
+// Deletes the file, link or folder (with everything in it) at path. A link is removed, never
+// followed, so the delete cannot reach outside the tree. Goes on past failures so that as little
+// as possible is left; the result is the first failure.
+Status DeleteTree(FileSystem& fs, const std::string& path);
+
 // The folder part of a host path ("/a/b" for "/a/b/c"; "/" for "/c"; "." for "c").
 std::string HostParentFolder(const std::string& path);
 

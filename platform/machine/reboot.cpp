@@ -58,23 +58,6 @@ Result<std::vector<PendingRename>> WininitRenames(Machine& machine, std::string*
   return renames;
 }
 
-Status DeleteTree(FileSystem& fs, const std::string& path) {
-  auto info = fs.Stat(path);
-  if (!info.ok()) {
-    return info.status();
-  }
-  if (info->kind != EntryKind::Folder) {
-    return fs.Remove(path);
-  }
-  auto entries = fs.ListFolder(path);
-  if (!entries.ok()) {
-    return entries.status();
-  }
-  for (const FolderEntry& entry : *entries) {
-    PLAT_RETURN_IF_ERROR(DeleteTree(fs, path + "/" + entry.name));
-  }
-  return fs.RemoveFolder(path);
-}
 
 }  // namespace
 

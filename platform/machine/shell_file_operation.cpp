@@ -10,23 +10,6 @@
 namespace plat {
 namespace {
 
-Status DeleteTree(FileSystem& fs, const std::string& path) {
-  auto info = fs.Stat(path);
-  if (!info.ok()) {
-    return info.status();
-  }
-  if (info->kind != EntryKind::Folder) {
-    return fs.Remove(path);
-  }
-  auto entries = fs.ListFolder(path);
-  if (!entries.ok()) {
-    return entries.status();
-  }
-  for (const FolderEntry& entry : *entries) {
-    PLAT_RETURN_IF_ERROR(DeleteTree(fs, path + "/" + entry.name));
-  }
-  return fs.RemoveFolder(path);
-}
 
 Status MoveToRecycleBin(Machine& machine, const std::string& host_path) {
   static std::atomic<unsigned> counter{0};

@@ -1,6 +1,7 @@
 #include "platform/machine/shell_file_operation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/testing/temp_machine.h"
 
@@ -43,6 +44,17 @@ TEST_F(ShellDeleteTest, AllowUndoMovesIntoTheRecycleBin) {
   auto bin = temp.machine().fs().ListFolder(temp.root() + "/drive_c/RECYCLER");
   ASSERT_TRUE(bin.ok());
   ASSERT_EQ(bin->size(), 1u);
+}
+
+TEST_F(ShellDeleteTest, RemovesLinksWithoutFollowingThem) {
+  FileSystem& fs = temp.machine().fs();
+  std::string outside = temp.Host("C:\\Outside");
+  ASSERT_TRUE(fs.CreateFolder(outside).ok());
+  ASSERT_TRUE(WriteFileAtomically(fs, outside + "/keep.txt", "k", 1).ok());
+  ASSERT_EQ(::symlink(outside.c_str(), (temp.Host("C:\\Data") + "/link").c_str()), 0);
+  EXPECT_EQ(Delete("C:\\Data", FOF_SILENT | FOF_NOCONFIRMATION), 0);
+  EXPECT_FALSE(fs.Stat(temp.Host("C:\\Data")).ok());
+  EXPECT_TRUE(fs.Stat(outside + "/keep.txt").ok());
 }
 
 TEST_F(ShellDeleteTest, RefusesMissingPathsAndWildcards) {

@@ -1,0 +1,40 @@
+// The key stream of a DES-OFB cipher object, made once and applied to many records. Every
+// record of a store is encrypted under one key from one fixed IV, so every record is the XOR of
+// its plain text with the same stream; making the stream once saves one DES operation per byte.
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/quelvix/cipher_object.h"
+#include "platform/base/secret_bytes.h"
+
+namespace vexa {
+
+// Holds the first size() bytes of a cipher's 8-bit OFB key stream, in wiping storage.
+// Applying it gives exactly what CipherEncryptBuf / CipherDecryptBuf give with
+// CIPHER_MODE_OFB for inputs of up to size() bytes. It is a copy: a later SetKey or SetIv on
+// the cipher does not change it. Not copyable; Apply is safe from several threads.
+class KeyStream {
+ public:
+  // Makes length_bytes of stream from cipher (CIPHER_DES with a key). Otherwise, or when
+  // length_bytes exceeds INT_MAX, the stream is empty and IsValid() is false.
+  KeyStream(CipherObject* cipher, std::size_t length_bytes);
+  KeyStream(const KeyStream&) = delete;
+  KeyStream& operator=(const KeyStream&) = delete;
+
+  bool IsValid() const { return m_valid; }
+  std::size_t size() const { return m_stream.size(); }
+
+  // out = in XOR the first len stream bytes; in and out may be the same buffer. Returns len,
+  // or -1 (nothing written) when the stream is not valid or shorter than len.
+  int Apply(const unsigned char* in, unsigned char* out, std::size_t len) const;
+
+  // Wipes the stream; IsValid() is then false.
+  void Clear();
+
+ private:
+  plat::SecretBytes m_stream;
+  bool m_valid = false;
+};
+
+}  // namespace vexa
