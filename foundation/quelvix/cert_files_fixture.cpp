@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,9 +16,21 @@ namespace vexa {
 namespace testing {
 namespace {
 
+// CTest generates the files once for the whole run and names the folder in QUELVIX_CERTS_DIR;
+// a test program started by hand generates its own.
 class GeneratedFolder {
  public:
-  GeneratedFolder() : m_folder(plat::testing::MakeTempFolder("quelvix-certs")) {
+  GeneratedFolder() {
+    const char* shared = std::getenv("QUELVIX_CERTS_DIR");
+    if (shared != nullptr && *shared != '\0') {
+      std::ifstream done(std::string(shared) + "/.complete");
+      if (done) {
+        m_folder = shared;
+        return;
+      }
+    }
+    m_folder = plat::testing::MakeTempFolder("quelvix-certs");
+    m_owned = true;
     std::string output;
     // The generator needs the legacy provider for its RC2-40 file even where a test hides it
     // from the toolkit.
@@ -27,7 +40,11 @@ class GeneratedFolder {
       ADD_FAILURE() << "make_certs.sh failed with status " << status << ":\n" << output;
     }
   }
-  ~GeneratedFolder() { plat::testing::RemoveTree(m_folder); }
+  ~GeneratedFolder() {
+    if (m_owned) {
+      plat::testing::RemoveTree(m_folder);
+    }
+  }
   GeneratedFolder(const GeneratedFolder&) = delete;
   GeneratedFolder& operator=(const GeneratedFolder&) = delete;
 
@@ -35,6 +52,7 @@ class GeneratedFolder {
 
  private:
   std::string m_folder;
+  bool m_owned = false;
 };
 
 }  // namespace

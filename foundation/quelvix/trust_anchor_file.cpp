@@ -27,8 +27,8 @@ std::string DerFromPem(const std::string& text) {
     }
     const int length = static_cast<int>(end - body);
     std::string block(static_cast<std::size_t>(length) / 4 * 3 + 3, '\0');
-    const int decoded = Base64Decode(text.data() + body, length, &block[0],
-                                     static_cast<int>(block.size()));
+    const int decoded =
+        Base64Decode(text.data() + body, length, &block[0], static_cast<int>(block.size()));
     if (decoded <= 0) {
       return "";
     }

@@ -171,27 +171,17 @@ hex_to_bytes "$chain_record_hex" > bank_b_record.bin
 bank_b_value=$(openssl base64 -A < bank_b_record.bin)
 rm -f bank_b_record.bin
 
-cat > chain_req.cnf <<CNF
+cat > chain.cnf <<CNF
 [ req ]
 distinguished_name = dn
 prompt = no
 [ dn ]
 CN = unused
-[ root_ext ]
-basicConstraints = critical, CA:TRUE
-subjectKeyIdentifier = hash
-[ self_not_ca_ext ]
-basicConstraints = critical, CA:FALSE
-[ self_plain_ext ]
-subjectKeyIdentifier = hash
-CNF
-
-cat > chain_ca.cnf <<CNF
 [ ca ]
 default_ca = chain_ca
 [ chain_ca ]
 database = index.txt
-new_certs_dir = issued
+new_certs_dir = .
 serial = serial.txt
 default_md = sha256
 policy = policy_any
@@ -201,6 +191,9 @@ unique_subject = no
 countryName = optional
 organizationName = optional
 commonName = supplied
+[ root_ext ]
+basicConstraints = critical, CA:TRUE
+subjectKeyIdentifier = hash
 [ inter_ext ]
 basicConstraints = critical, CA:TRUE
 subjectAltName = otherName:1.2.156.112570.9.1;OCTETSTRING:$bank_b_value
@@ -215,50 +208,57 @@ basicConstraints = critical, CA:FALSE
 [ plain_ext ]
 subjectKeyIdentifier = hash
 CNF
-mkdir -p issued
+
+# Certificates that sign others have keys of their own; the servers share one, and so do the two
+# self-signed certificates.
+for key in root inter not_ca leaf self; do
+  openssl genrsa -out "$key.key" 1024 2>/dev/null
+done
+
+# make_cert NAME KEY EXTENSION SERIAL SUBJECT [ISSUER]: a certificate for KEY, valid for ten years
+# from now, signed by ISSUER (by KEY itself when there is none).
+make_cert() {
+  if [ -n "${6:-}" ]; then
+    set -- "$@" -CA "$6.der" -CAkey "$6.key"
+  fi
+  name=$1
+  key=$2
+  extension=$3
+  serial=$4
+  subject=$5
+  shift 5
+  [ $# -gt 0 ] && shift
+  openssl req -new -x509 -config chain.cnf -extensions "$extension" -key "$key.key" \
+    -days 3650 -set_serial "$serial" -subj "$subject" -outform DER -out "$name.der" "$@"
+}
+make_cert root root root_ext 1 "/C=CN/O=Quelvix Chain/CN=Chain Root"
+make_cert inter inter inter_ext 2 "/C=CN/O=Quelvix Chain/CN=Chain Intermediate" root
+make_cert leaf leaf server_ext 3 "/C=CN/O=Quelvix Chain/CN=Chain Leaf" inter
+make_cert server_us leaf server_ext 4 "/C=US/O=Quelvix Chain/CN=Chain US Server" inter
+make_cert server_kind_a leaf server_kind_a_ext 5 "/C=CN/O=Quelvix Chain/CN=Chain Kind A Server" \
+  inter
+make_cert not_ca not_ca not_ca_ext 6 "/C=CN/O=Quelvix Chain/CN=Chain Not A CA" root
+make_cert under_not_ca leaf plain_ext 7 "/C=CN/O=Quelvix Chain/CN=Chain Under Not A CA" not_ca
+make_cert self_not_ca self not_ca_ext 8 "/C=CN/CN=Chain Self Not A CA"
+make_cert self_plain self plain_ext 9 "/C=US/CN=Chain Self Plain"
+openssl x509 -inform DER -in root.der -out root.pem
+
+# The same subject as leaf, ending on two consecutive days (only `openssl ca` sets an end date).
+openssl x509 -inform DER -in inter.der -out inter.pem
+openssl req -new -config chain.cnf -key leaf.key -subj "/C=CN/O=Quelvix Chain/CN=Chain Leaf" \
+  -out dated.csr
 : > index.txt
 echo 7C01 > serial.txt
-
-# issue NAME ISSUER EXTENSION SUBJECT [openssl ca date options]: a new key and certificate.
-issue() {
-  name=$1
-  issuer=$2
-  extension=$3
-  subject=$4
-  shift 4
-  openssl genrsa -out "$name.key" 1024 2>/dev/null
-  openssl req -new -config chain_req.cnf -key "$name.key" -subj "$subject" -out "$name.csr"
-  openssl ca -batch -config chain_ca.cnf -cert "$issuer.pem" -keyfile "$issuer.key" \
-    -in "$name.csr" -out "$name.pem" -extensions "$extension" -notext "$@" 2>/dev/null
-  openssl x509 -in "$name.pem" -outform DER -out "$name.der"
-}
-self_signed() {  # NAME EXTENSION SUBJECT
-  openssl genrsa -out "$1.key" 1024 2>/dev/null
-  openssl req -new -x509 -config chain_req.cnf -extensions "$2" -key "$1.key" -days 3650 \
-    -set_serial 1 -subj "$3" -out "$1.pem"
-  openssl x509 -in "$1.pem" -outform DER -out "$1.der"
-}
-
-self_signed root root_ext "/C=CN/O=Quelvix Chain/CN=Chain Root"
-issue inter root inter_ext "/C=CN/O=Quelvix Chain/CN=Chain Intermediate" -days 3650
-issue leaf inter server_ext "/C=CN/O=Quelvix Chain/CN=Chain Leaf" -days 3650
-# The same subject as leaf, ending on two consecutive days.
-issue leaf_0615 inter server_ext "/C=CN/O=Quelvix Chain/CN=Chain Leaf" \
-  -startdate 20200101000000Z -enddate 20300615120000Z
-issue leaf_0616 inter server_ext "/C=CN/O=Quelvix Chain/CN=Chain Leaf" \
-  -startdate 20200101000000Z -enddate 20300616120000Z
-issue server_us inter server_ext "/C=US/O=Quelvix Chain/CN=Chain US Server" -days 3650
-issue server_kind_a inter server_kind_a_ext "/C=CN/O=Quelvix Chain/CN=Chain Kind A Server" \
-  -days 3650
-issue not_ca root not_ca_ext "/C=CN/O=Quelvix Chain/CN=Chain Not A CA" -days 3650
-issue under_not_ca not_ca plain_ext "/C=CN/O=Quelvix Chain/CN=Chain Under Not A CA" -days 3650
-self_signed self_not_ca self_not_ca_ext "/C=CN/CN=Chain Self Not A CA"
-self_signed self_plain self_plain_ext "/C=US/CN=Chain Self Plain"
+for day in 15 16; do
+  openssl ca -batch -config chain.cnf -cert inter.pem -keyfile inter.key -in dated.csr \
+    -out "leaf_06$day.pem" -extensions server_ext -notext -startdate 20200101000000Z \
+    -enddate "203006${day}120000Z" 2>/dev/null
+  openssl x509 -in "leaf_06$day.pem" -outform DER -out "leaf_06$day.der"
+done
 
 # The server's key as PKCS #1 DER and its public key for `openssl dgst -verify`.
 openssl rsa -in leaf.key -traditional -outform DER -out leaf_rsa_private.der 2>/dev/null
 openssl rsa -in leaf.key -pubout -out leaf_public.pem 2>/dev/null
 
-rm -f ./*.csr index.txt* serial.txt* chain_req.cnf chain_ca.cnf
-rm -rf issued
+rm -f ./*.csr index.txt* serial.txt* chain.cnf inter.pem leaf_06??.pem 7C0?.pem
 cd ..
