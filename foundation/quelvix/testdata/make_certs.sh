@@ -262,3 +262,97 @@ openssl rsa -in leaf.key -pubout -out leaf_public.pem 2>/dev/null
 
 rm -f ./*.csr index.txt* serial.txt* chain.cnf inter.pem leaf_06??.pem 7C0?.pem
 cd ..
+
+# ---------------------------------------------------------------------------------------------
+# Identity-service backups, in the subfolder identity/: users' certificates issued by a root of
+# their own and their backup files as the system makes them (certificate and key named
+# "default", password Base64(MD5(login password))). RSA-1024 keys except the one that is too
+# large for the user record. Subjects hold the user number in serialNumber and the user name as
+# a BMPString common name (string_mask pkix).
+mkdir -p identity
+cd identity
+
+cat > identity_req.cnf <<CNF
+[ req ]
+distinguished_name = dn
+string_mask = pkix
+utf8 = yes
+prompt = no
+[ dn ]
+CN = unused
+[ root_ext ]
+basicConstraints = critical, CA:TRUE
+subjectKeyIdentifier = hash
+CNF
+cat > identity_ca.cnf <<CNF
+[ ca ]
+default_ca = identity_ca
+[ identity_ca ]
+database = index.txt
+new_certs_dir = .
+serial = serial.txt
+default_md = sha256
+policy = policy_any
+preserve = yes
+unique_subject = no
+[ policy_any ]
+countryName = optional
+organizationName = optional
+commonName = supplied
+serialNumber = optional
+[ user_ext ]
+basicConstraints = CA:FALSE
+subjectKeyIdentifier = hash
+CNF
+: > index.txt
+echo 5E01 > serial.txt
+
+openssl genrsa -out root.key 1024 2>/dev/null
+openssl req -new -x509 -config identity_req.cnf -extensions root_ext -key root.key -days 7300 \
+  -set_serial 1 -subj "/C=CN/O=Vexa Identity Test/CN=Vexa Identity Root" -out root.pem
+openssl x509 -in root.pem -outform DER -out root.der
+
+backup_password() {  # login password -> Base64 of its MD5 digest
+  printf '%s' "$1" | openssl dgst -md5 -binary | openssl base64 -A
+}
+# make_user NAME BITS SUBJECT START END: NAME.key, NAME.pem, NAME.der and NAME_public.pem.
+make_user() {
+  openssl genrsa -out "$1.key" "$2" 2>/dev/null
+  openssl req -new -config identity_req.cnf -utf8 -key "$1.key" -subj "$3" -out "$1.csr"
+  openssl ca -batch -config identity_ca.cnf -cert root.pem -keyfile root.key -in "$1.csr" \
+    -out "$1.pem" -startdate "$4" -enddate "$5" -extensions user_ext -notext 2>/dev/null
+  openssl x509 -in "$1.pem" -outform DER -out "$1.der"
+  openssl x509 -in "$1.pem" -noout -pubkey > "$1_public.pem"
+}
+# make_backup OUTPUT KEY CERT LOGIN_PASSWORD: a backup as the system's export writes it.
+make_backup() {
+  openssl pkcs12 -export -inkey "$2.key" -in "$3.pem" -name default \
+    -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -passout "pass:$(backup_password "$4")" \
+    -out "$1"
+}
+make_user wang 1024 "/C=CN/O=Vexa Identity Test/CN=王小明/serialNumber=310101.01.0000000000000001" \
+  20200101000000Z 20491231235959Z
+make_user li 1024 "/C=CN/O=Vexa Identity Test/CN=李雷/serialNumber=310102.02.0000000000000002" \
+  20200101000000Z 20491231235959Z
+make_user wang_new_id 1024 \
+  "/C=CN/O=Vexa Identity Test/CN=王小明/serialNumber=310109.01.0000000000000009" \
+  20200101000000Z 20491231235959Z
+make_user big 2048 "/C=CN/O=Vexa Identity Test/CN=韩梅梅/serialNumber=310103.03.0000000000000003" \
+  20200101000000Z 20491231235959Z
+make_user expired 1024 "/C=CN/O=Vexa Identity Test/CN=赵过期/serialNumber=310104.04.0000000000000004" \
+  20000101000000Z 20101231235959Z
+make_user long_id 1024 "/C=CN/O=Vexa Identity Test/CN=钱长号/serialNumber=3101050.05.0000000000000005" \
+  20200101000000Z 20491231235959Z
+make_backup wang.p12 wang wang Wang1234
+make_backup li.p12 li li Li567890
+make_backup wang_new_id.p12 wang_new_id wang_new_id Wang1234
+make_backup big.p12 big big Big12345
+make_backup expired.p12 expired expired Old12345
+make_backup long_id.p12 long_id long_id Long1234
+# The command line's own default protection (AES-256 with PBKDF2, and a MAC), which other
+# programs that make backups use.
+openssl pkcs12 -export -inkey wang.key -in wang.pem -name default \
+  -passout "pass:$(backup_password Wang1234)" -out wang_aes.p12
+
+rm -f ./*.csr index.txt* serial.txt* identity_req.cnf identity_ca.cnf ./5E0?.pem
+cd ..

@@ -1,0 +1,70 @@
+// The channel library's HTTP request helper: the updater fetches its manifest and downloads
+// its files through it. One call is one synchronous request in a session of its own that
+// reads the whole response into a buffer the caller releases with delete[]: the body and a zero
+// byte on success, a short English error text on failure.
+#pragma once
+
+#include <string>
+
+#include "platform/base/secret_bytes.h"
+#include "platform/base/win_types.h"
+
+namespace vexaclient {
+
+using plat::BOOL;
+using plat::DWORD;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// The update dialog's progress bar as the helper moves it.
+class ProgressBar {
+ public:
+  virtual ~ProgressBar() = default;
+  virtual bool IsWindow() const = 0;  // false once the bar's window is gone
+  virtual void SetPos(int position) = 0;
+};
+
+// Owned by the caller (the update dialog); the helper only reads it.
+struct DownloadProgress {
+  float done_kilobytes = 0;   // downloaded before this request
+  float total_kilobytes = 0;  // of the whole update
+  ProgressBar* bar = nullptr;
+};
+
+// An HTTPS GET of object (null: "") from host on port 443 with the discovered proxy.
+// Returns 0 with the body, 1 with an error text, 2 when host, response or response_length is
+// null (then nothing is sent and nothing is written). A non-null pointer must point at a
+// zero-terminated string.
+int HttpRequest(const char* host, const char* object, char** response, int* response_length,
+                DownloadProgress* progress);
+
+class CHttpRequest {
+ public:
+  CHttpRequest() = default;
+  virtual ~CHttpRequest() = default;
+  CHttpRequest(const CHttpRequest&) = delete;
+  CHttpRequest& operator=(const CHttpRequest&) = delete;
+
+  // One request. verb: 0 POST, 1 GET, 2 HEAD, 3 PUT, 4 LINK, 5 DELETE, 6 UNLINK. proxy: null
+  // (discover), "NONEPROXY" or "server;user;password". port: decimal text. *response receives a
+  // buffer on every path: the body and a zero byte with *response_length = body bytes (TRUE), or
+  // an error text and its zero byte with *response_length = text length + 1 (FALSE).
+  BOOL SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                       const char* port, const char* object, void* body, DWORD body_length,
+                       char** response, int* response_length, DownloadProgress* progress);
+
+  bool DiscoverProxy(std::string* address, std::string* user, plat::SecretBytes* password,
+                     bool* bypass, bool* firewall);
+  std::string ParseProxyServer(const std::string& value);
+  void SplitProxySpec(const std::string& spec, std::string* server, std::string* user,
+                      plat::SecretBytes* password);
+};
+
+// Moves the progress bar to (kilobytes + done) * 100 / total, clamped to 0..100; does nothing
+// without a record, a bar, a live window or a positive total.
+void OnDownloadProgress(DownloadProgress* progress, float kilobytes);
+
+// Lets the thread's waiting window messages be handled; FALSE when one of them was WM_QUIT.
+BOOL PeekAndPump();
+
+}  // namespace vexaclient

@@ -1,0 +1,53 @@
+// The identity service's fixed inputs that an installation may configure, read from the current
+// machine's settings (machine.ini, section "vexa", beside the toolkit's own in
+// foundation/quelvix/toolkit_settings.h, which holds the other two key-derivation labels and the
+// cipher IV). Every default is part of a stored format or of what a peer expects.
+#pragma once
+
+#include <string>
+
+#include "foundation/quelvix/toolkit_settings.h"
+#include "identity/user_key_scheme.h"
+
+namespace vexa {
+
+// Setting names (section kToolkitSettingsSection) and their defaults.
+
+// The fixed 11 decimal digits that end every Global Key. Only new keys use it.
+constexpr char kGlobalKeySuffixSetting[] = "global_key_suffix";
+constexpr char kDefaultGlobalKeySuffix[] = "48207519364";
+// The data under which the store key is the HMAC of the Global Key. Every stored record was
+// encrypted under the key it gives, so it must never change for an existing store.
+constexpr char kStoreConstantSetting[] = "store_constant";
+constexpr char kDefaultStoreConstant[] = "27318826";
+// The label of a user's password key (K1); USERNOHASH and PRVKEY of every stored user were made
+// under keys derived with it. Default: kDefaultUserKeyLabel ("bowl hat", user_key_scheme.h).
+constexpr char kUserKeyLabelSetting[] = "user_key_label";
+// The 11 ASCII characters the messaging server expects after the user part of the messaging
+// password. A shared secret: never logged, never put into a message.
+constexpr char kMessagingPasswordSuffixSetting[] = "messaging_password_suffix";
+constexpr char kDefaultMessagingPasswordSuffix[] = "Vx7mQ2rTn4K";
+// The default server host the service keeps in its server settings.
+constexpr char kServerHostSetting[] = "server_host";
+constexpr char kDefaultServerHost[] = "portal.vexa.example";
+
+// Each call reads the current machine's settings afresh; a value in double quotes is taken
+// without them. A value of the wrong shape is not used: the default is, and a log line names the
+// setting (never its value).
+
+// Exactly 11 ASCII digits.
+std::string GlobalKeySuffix();
+// A non-empty run of ASCII digits.
+std::string StoreConstant();
+// Non-empty.
+std::string UserKeyLabel();
+// Exactly 11 printable ASCII characters.
+std::string MessagingPasswordSuffix();
+// Non-empty.
+std::string ServerHost();
+
+// The other labels and the IV, as the toolkit reads them (key-protection label "map calibrated
+// thread", memory-protection label "garden overturned clover", IV "vokemra "):
+// KeyProtectionLabel(), MemoryProtectionLabel(), CipherIv() of toolkit_settings.h.
+
+}  // namespace vexa

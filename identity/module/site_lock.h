@@ -1,0 +1,45 @@
+// The allowed-sites check of every control registered as safe for scripting: a page whose site
+// is not one of the machine's allowed portal sites gets E_ACCESSDENIED and nothing runs. An
+// object that was never given a site was created by a program of the suite, not by a page, and
+// is not restricted. The page host always gives the controls it creates the page's URL.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com/bstr.h"
+#include "platform/com/hresult.h"
+
+namespace control_module {
+
+// Machine setting [vexa] allowed_sites: host names separated by commas, semicolons or spaces.
+// When it is absent, the portal host of [vexa] server_host (default "portal.vexa.example").
+constexpr char kAllowedSitesSection[] = "vexa";
+constexpr char kAllowedSitesSetting[] = "allowed_sites";
+
+// The allowed host names, in lower case, from the current machine's settings.
+std::vector<std::string> AllowedSites();
+
+// The host of an http or https URL, in lower case, without user information or port; nullopt
+// for other schemes or a URL without a host.
+std::optional<std::string> UrlHost(const std::string& url);
+
+// A control's site and its check. Not thread-safe: used on the control's thread.
+class SiteLock {
+ public:
+  // url NULL or "" clears the site.
+  plat::HRESULT SetSiteUrl(plat::LPCOLESTR url);
+  // *url: a new BSTR, NULL when no site was given. E_POINTER for NULL url.
+  plat::HRESULT GetSiteUrl(plat::BSTR* url) const;
+  bool has_site() const { return m_site.has_value(); }
+
+  // S_OK when no site was given or the site's host is allowed; E_ACCESSDENIED otherwise
+  // (including a site whose URL has no http or https host).
+  plat::HRESULT CheckAccess() const;
+
+ private:
+  std::optional<std::u16string> m_site;
+};
+
+}  // namespace control_module

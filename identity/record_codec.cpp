@@ -1,0 +1,36 @@
+// The record codec: one key stream per store, applied to each record.
+#include "identity/record_codec.h"
+
+namespace vexa {
+
+RecordCodec::RecordCodec(CipherObject* cipher, std::size_t record_bytes)
+    : m_cipher(cipher), m_record_bytes(record_bytes) {}
+
+RecordCodec::~RecordCodec() = default;
+
+const KeyStream* RecordCodec::Stream() {
+  if (m_stream == nullptr || !m_stream->IsValid()) {
+    if (m_cipher == nullptr || !m_cipher->HasKey()) {
+      return nullptr;
+    }
+    m_stream = std::make_unique<KeyStream>(m_cipher, m_record_bytes);
+    if (!m_stream->IsValid()) {
+      m_stream.reset();
+      return nullptr;
+    }
+  }
+  return m_stream.get();
+}
+
+bool RecordCodec::DecryptRecord(void* record) {
+  const KeyStream* stream = Stream();
+  if (stream == nullptr || record == nullptr) {
+    return false;
+  }
+  auto* bytes = static_cast<unsigned char*>(record);
+  return stream->Apply(bytes, bytes, m_record_bytes) == static_cast<int>(m_record_bytes);
+}
+
+bool RecordCodec::EncryptRecord(void* record) { return RecordCodec::DecryptRecord(record); }
+
+}  // namespace vexa

@@ -1,0 +1,46 @@
+// The record codec shared by the identity service's encrypted stores (User.db and the per-user
+// ConfigLocal.db): every record is encrypted alone, in place, with the store cipher (single DES,
+// 8-bit output feedback) restarted from the fixed IV. Every record of a store is therefore the
+// XOR of its plain text with one key stream, which is made once and applied to each record.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "foundation/quelvix/cipher_object.h"
+#include "foundation/quelvix/key_stream.h"
+
+namespace vexa {
+
+// Base of the stores whose records go through the store cipher. Not copyable; used by one
+// thread at a time (the owning store's).
+class RecordCodec {
+ public:
+  // cipher: the store cipher (CIPHER_DES keyed with the store key, IV as configured), owned by
+  // the caller and outliving this object; may be null (every record operation then fails).
+  // record_bytes: the size of one record. The key stream is made on first use, so the cipher
+  // may be keyed after this object is built, but its key must not change afterwards.
+  RecordCodec(CipherObject* cipher, std::size_t record_bytes);
+  virtual ~RecordCodec();
+  RecordCodec(const RecordCodec&) = delete;
+  RecordCodec& operator=(const RecordCodec&) = delete;
+
+  // Decrypt or encrypt one record of record_bytes() bytes in place. False, with the record
+  // untouched, when there is no cipher or it has no key (encryption and decryption are the same
+  // XOR; both names are kept for the stores' callers).
+  virtual bool DecryptRecord(void* record);
+  virtual bool EncryptRecord(void* record);
+
+  std::size_t record_bytes() const { return m_record_bytes; }
+
+ protected:
+  // The key stream for one record; null when no stream can be made.
+  const KeyStream* Stream();
+
+ private:
+  CipherObject* m_cipher;
+  std::size_t m_record_bytes;
+  std::unique_ptr<KeyStream> m_stream;
+};
+
+}  // namespace vexa

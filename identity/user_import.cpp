@@ -1,0 +1,137 @@
+#include "identity/user_import.h"
+
+#include "foundation/message_boxes.h"
+#include "foundation/write_log.h"
+#include "identity/cert_user_info.h"
+#include "identity/user_store.h"
+#include "platform/base/win_types.h"
+
+namespace vexa {
+namespace {
+
+// The live user other than user_no whose field key_name equals the record's; "" when none.
+std::string OtherHolder(User& users, const char* key_name, const UserRecord& record,
+                        const std::string& user_no) {
+  ScopedUserRecord found;
+  *found = record;
+  if (!users.Get(key_name, found.get())) {
+    return std::string();
+  }
+  const std::string holder = UserNoText(*found);
+  return holder == user_no ? std::string() : holder;
+}
+
+}  // namespace
+
+UserImport::UserImport(GlobalVar& state) : m_state(state) {}
+
+void UserImport::Restore(const std::string& previous_user_no) {
+  (void)m_state.Users().SetUser(previous_user_no);
+}
+
+bool UserImport::ReplaceExisting(const UserRecord& record, const std::string& previous_user_no) {
+  User& users = m_state.Users();
+  ScopedUserRecord existing;
+  *existing = record;
+  bool found = !UserIdText(record).empty() && users.Get("USERID", existing.get());
+  if (!found && !UserNameText(record).empty()) {
+    *existing = record;
+    found = users.Get("USERNAME", existing.get());
+  }
+  if (!found) {
+    return true;
+  }
+  const std::string existing_no = UserNoText(*existing);
+  // The store refuses a second user with the same name or identifier, so a record that shares
+  // the one with the user found and the other with someone else could never be added: refuse it
+  // before anything is deleted.
+  if (!OtherHolder(users, "USERNAME", record, existing_no).empty() ||
+      !OtherHolder(users, "USERID", record, existing_no).empty()) {
+    return false;
+  }
+  if (!users.SetUser(existing_no)) {
+    Restore(previous_user_no);
+    return false;
+  }
+  if (existing->SOFTCERTVALIDFLAG == kSoftCertValid && users.IsCurrentCertValid() &&
+      MessageBoxYesNo("你已有证书，需要覆盖吗？", "提示") != plat::IDYES) {
+    Restore(previous_user_no);
+    return false;
+  }
+  if (!users.Delete(existing_no, DeleteMode::Purge)) {
+    Restore(previous_user_no);
+    return false;
+  }
+  return true;
+}
+
+bool UserImport::AddUser(UserRecord* record, const plat::SecretBytes& password) {
+  User& users = m_state.Users();
+  const plat::SecretBytes password_text = PasswordText(password);
+  if (password_text.empty()) {
+    return false;
+  }
+  const std::string previous_user_no = users.GetCurrentUserNo();
+  if (!ReplaceExisting(*record, previous_user_no)) {
+    return false;
+  }
+  (void)users.SetUser(std::string());
+
+  // The number Add is about to give (nothing is written between here and the add): the check
+  // value and the key's protection are bound to it.
+  const std::string user_no = users.GerNewUserNo();
+  if (user_no.empty()) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+    Restore(previous_user_no);
+    return false;
+  }
+  const PasswordKeys keys = users.DeriveKeys(user_no, password_text);
+  const plat::SecretBytes plain_key = PrivateKeyBytes(*record);
+  if (!SetUserNoHash(record, MakeUserNoHash(keys)) ||
+      !SetPrivateKey(record, WrapPrivateKey(keys.user_key, users.StoreKey(), plain_key))) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+    Restore(previous_user_no);
+    return false;
+  }
+  if (!users.Add(record)) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+    ClearUserRecord(record);
+    Restore(previous_user_no);
+    return false;
+  }
+  if (UserNoText(*record) != user_no) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+    return false;
+  }
+  if (!users.Get("USERNAME", record)) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->Get USERNAME error");
+    return false;
+  }
+  if (!users.SetUser(user_no)) {
+    WriteLog("[AddUser] g_GlobalVar->m_pUser->SetUser error");
+    return false;
+  }
+  // The environment holds one user's key under one user key: a session of another user cannot
+  // go on once the user key is the new user's.
+  if (m_state.IsLoggedIn() && users.GetLoggedInUserNo() != user_no) {
+    m_state.SetLoggedOut();
+  }
+  m_state.Pse().m_strUserKey = keys.user_key;
+  return true;
+}
+
+bool UserImport::GetCertUserInfo(const CertObject& cert, std::string* user_id,
+                                 std::string* user_name, std::string* second_part,
+                                 std::string* third_part) {
+  CertUserInfo info;
+  if (!ReadCertUserInfo(cert, &info)) {
+    return false;
+  }
+  *user_id = info.user_id;
+  *user_name = info.user_name;
+  *second_part = info.second_part;
+  *third_part = info.third_part;
+  return true;
+}
+
+}  // namespace vexa

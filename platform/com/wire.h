@@ -1,0 +1,101 @@
+// The byte format of calls to a local server: frames of a fixed header (payload length and
+// message kind) followed by a payload written with ByteWriter and read back with ByteReader. Every
+// length that comes from the peer is checked against what is left before it is used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/status.h"
+
+namespace plat {
+namespace wire {
+
+// Header: payload length (u32, little-endian), message kind (u16), reserved (u16, zero).
+constexpr std::size_t kFrameHeaderBytes = 8;
+// A frame larger than this is refused: no argument list of the suite comes near it, and a peer
+// that announces more is broken or hostile.
+constexpr std::uint32_t kMaxFramePayloadBytes = 16u * 1024u * 1024u;
+
+enum class MessageKind : std::uint16_t {
+  CreateInstance = 1,       // client -> server: CLSID, IID
+  CreateInstanceReply = 2,  // server -> client: HRESULT
+  Invoke = 3,               // client -> server: one IDispatch call and its arguments
+  InvokeReply = 4,          // server -> client: HRESULT, result, [out] and [in,out] values
+};
+
+bool IsKnownKind(std::uint16_t kind);
+
+struct Frame {
+  MessageKind kind = MessageKind::CreateInstance;
+  std::vector<std::uint8_t> payload;
+};
+
+// The header and payload of one frame, ready to send.
+std::vector<std::uint8_t> EncodeFrame(MessageKind kind, const std::vector<std::uint8_t>& payload);
+
+// Collects bytes as they arrive and cuts them into frames. A partial frame is kept until the rest
+// arrives. After an error (unknown kind, reserved bits set, oversized length) the assembler stays
+// failed: the stream can no longer be trusted, so the caller closes the connection.
+class FrameAssembler {
+ public:
+  void Append(const std::uint8_t* data, std::size_t n);
+  // A whole frame when one is buffered; kErrorMoreData when more bytes are needed;
+  // kErrorInvalidData for a malformed header (from then on every call fails).
+  Result<Frame> Next();
+  // Bytes held that do not yet make a whole frame.
+  std::size_t pending_bytes() const { return m_buffer.size() - m_start; }
+
+ private:
+  std::vector<std::uint8_t> m_buffer;
+  std::size_t m_start = 0;
+  Status m_failure;
+};
+
+// Appends little-endian scalars and counted byte strings to a payload.
+class ByteWriter {
+ public:
+  void U8(std::uint8_t v) { m_bytes.push_back(v); }
+  void U16(std::uint16_t v);
+  void U32(std::uint32_t v);
+  void U64(std::uint64_t v);
+  void Bytes(const void* data, std::size_t n);
+  std::vector<std::uint8_t>& bytes() { return m_bytes; }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+};
+
+// Reads what ByteWriter wrote. A read past the end sets a sticky failure and yields zeros, so a
+// decoder checks ok() once at the end, or before it uses a count to size anything.
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t n) : m_data(data), m_size(n) {}
+  explicit ByteReader(const std::vector<std::uint8_t>& bytes)
+      : ByteReader(bytes.data(), bytes.size()) {}
+
+  std::uint8_t U8();
+  std::uint16_t U16();
+  std::uint32_t U32();
+  std::uint64_t U64();
+  // Copies n bytes out; fails (and copies nothing) when fewer remain.
+  bool Bytes(void* out, std::size_t n);
+  // Whether count items of item_bytes each can still be read; fails the reader when not. Call it
+  // before sizing a container from a count that came off the wire.
+  bool CanRead(std::uint64_t count, std::size_t item_bytes);
+
+  bool ok() const { return m_ok; }
+  bool at_end() const { return m_offset == m_size; }
+  std::size_t remaining() const { return m_size - m_offset; }
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_offset = 0;
+  bool m_ok = true;
+};
+
+}  // namespace wire
+}  // namespace plat

@@ -1,0 +1,33 @@
+// The machine's cookie store: what Internet Explorer keeps for the user, shared by every
+// process on the machine (a file in the user's profile, Cookies\cookies.txt). Requests made
+// with automatic cookies send the matching cookies and store what the server sets, as WinInet
+// does; InternetGetCookieA and InternetSetCookieA read and write it directly.
+#pragma once
+
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "platform/inet/url.h"
+
+namespace plat {
+
+// "name1=value1; name2=value2" for the cookies that apply to url (host, path, secure), in the
+// order they were first stored; "" when none.
+std::string CookieHeaderFor(const Url& url);
+
+// Stores the cookie of one Set-Cookie field received from url (Domain, Path, Secure and
+// Max-Age are honoured; Max-Age 0 or less deletes it). A value that is not "name=value" is
+// ignored. Failures to write the store are ignored: the response itself still counts.
+void StoreSetCookie(const Url& url, const std::string& set_cookie);
+
+// WinInet's call: the cookies for url as "n1=v1; n2=v2" (cookie_name: only that one, as its
+// value "n=v"). data NULL asks for the size. *size is the buffer's length on entry and the text's
+// length (NUL included) on return. FALSE with last error 259 (no more items) when no cookie
+// applies, 122 when the buffer is too small, 87 for a bad URL or a null size.
+BOOL InternetGetCookieA(const char* url, const char* cookie_name, char* data, DWORD* size);
+
+// Stores data ("name=value; attributes", or the value alone with cookie_name) for url. FALSE
+// with last error 87 for a bad URL or value.
+BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* data);
+
+}  // namespace plat

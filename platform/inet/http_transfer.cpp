@@ -1,0 +1,397 @@
+// The request on one libcurl easy handle. Every option that libcurl would otherwise take from
+// the process environment (proxy, no-proxy list) is set explicitly, and what curl adds on its
+// own that WinInet does not send (Accept, Expect, a form Content-Type) is taken out.
+#include "platform/inet/http_transfer.h"
+
+#include <strings.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "platform/inet/cookie_store.h"
+#include "platform/inet/http_headers.h"
+#include "platform/inet/ie_proxy_settings.h"
+#include "platform/inet/inet_settings.h"
+#include "platform/inet/url.h"
+
+namespace plat {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct TransferState {
+  CURL* handle = nullptr;
+  const std::function<void(std::uint64_t)>* on_announced_length = nullptr;
+  bool announced = false;
+  const HttpBodySink* sink = nullptr;
+  std::uint64_t received_bytes = 0;
+  std::uint64_t cap_bytes = 0;
+  bool too_large = false;
+  bool stopped = false;
+  std::string raw_headers;
+};
+
+// libcurl callbacks must not let an exception through.
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  std::size_t n = size * count;
+  if (state->received_bytes + n > state->cap_bytes) {
+    state->too_large = true;
+    return 0;
+  }
+  state->received_bytes += n;
+  try {
+    if (!state->announced) {
+      state->announced = true;
+      curl_off_t length = -1;
+      if (*state->on_announced_length &&
+          curl_easy_getinfo(state->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length >= 0 && static_cast<std::uint64_t>(length) <= state->cap_bytes) {
+        (*state->on_announced_length)(static_cast<std::uint64_t>(length));
+      }
+    }
+    if (!(*state->sink)(data, n)) {
+      state->stopped = true;
+      return 0;
+    }
+  } catch (...) {
+    state->stopped = true;
+    return 0;
+  }
+  return n;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  std::size_t n = size * count;
+  try {
+    // A new status line starts the next response (after a redirect or an interim answer).
+    if (n >= 5 && std::string(data, 5) == "HTTP/") {
+      state->raw_headers.clear();
+    }
+    state->raw_headers.append(data, n);
+  } catch (...) {
+    return 0;
+  }
+  return n;
+}
+
+void GlobalInitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string EscapeObject(const std::string& object) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped = object.empty() || object[0] != '/' ? "/" : "";
+  for (char c : object) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f || c == '#') {
+      escaped += '%';
+      escaped += kHex[u >> 4];
+      escaped += kHex[u & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool HasHeader(const std::string& headers, const char* name) {
+  std::size_t length = std::char_traits<char>::length(name);
+  std::size_t pos = 0;
+  while (pos < headers.size()) {
+    if (strncasecmp(headers.c_str() + pos, name, length) == 0 &&
+        pos + length < headers.size() && headers[pos + length] == ':') {
+      return true;
+    }
+    std::size_t end = headers.find('\n', pos);
+    if (end == std::string::npos) {
+      break;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
+struct FailureText {
+  TransferFailure failure;
+  DWORD code;
+  const char* text;
+};
+
+constexpr FailureText kFailureTexts[] = {
+    {TransferFailure::BadRequest, 12005, "The URL is invalid"},
+    {TransferFailure::NameNotResolved, 12007, "The server name or address could not be resolved"},
+    {TransferFailure::CannotConnect, 12029, "A connection with the server could not be established"},
+    {TransferFailure::Certificate, 12045, "The certificate authority is invalid or incorrect"},
+    {TransferFailure::SecureChannel, 12157, "An error occurred in the secure channel support"},
+    {TransferFailure::Timeout, 12002, "The operation timed out"},
+    {TransferFailure::ConnectionClosed, 12030,
+     "The connection with the server was terminated abnormally"},
+    {TransferFailure::BadResponse, 12152,
+     "The server returned an invalid or unrecognized response"},
+    {TransferFailure::RedirectRefused, 12156, "The redirection failed"},
+    {TransferFailure::TooLarge, 8, "Not enough storage is available to complete this operation"},
+    {TransferFailure::Stopped, 12017, "The operation was cancelled"},
+    {TransferFailure::Other, 12004, "An internal error occurred in the Internet functions"},
+};
+
+HttpTransferResult Fail(TransferFailure failure) {
+  HttpTransferResult result;
+  result.failure = failure;
+  for (const FailureText& entry : kFailureTexts) {
+    if (entry.failure == failure) {
+      result.internet_error = entry.code;
+      result.error_text = entry.text;
+    }
+  }
+  return result;
+}
+
+TransferFailure FailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+      return TransferFailure::BadRequest;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TransferFailure::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+      return TransferFailure::CannotConnect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return TransferFailure::Certificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+      return TransferFailure::SecureChannel;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferFailure::Timeout;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return TransferFailure::ConnectionClosed;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return TransferFailure::BadResponse;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return TransferFailure::RedirectRefused;
+    default:
+      return TransferFailure::Other;
+  }
+}
+
+long TlsVersionOption(const std::string& version) {
+  if (version == "1.0") {
+    return CURL_SSLVERSION_TLSv1_0;
+  }
+  if (version == "1.1") {
+    return CURL_SSLVERSION_TLSv1_1;
+  }
+  if (version == "1.2") {
+    return CURL_SSLVERSION_TLSv1_2;
+  }
+  if (version == "1.3") {
+    return CURL_SSLVERSION_TLSv1_3;
+  }
+  return CURL_SSLVERSION_DEFAULT;
+}
+
+bool HasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n", 0) != std::string::npos || text.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
+HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
+                                       const HttpBodySink& sink) {
+  GlobalInitOnce();
+  Url url;
+  url.secure = request.secure;
+  url.host = request.host;
+  url.port = request.port;
+  url.object = EscapeObject(request.object);
+  std::string scheme = request.secure ? "https" : "http";
+  std::string text = scheme + "://" + request.host + ":" + std::to_string(request.port) + url.object;
+  Result<Url> checked = ParseUrl(text);
+  if (!checked.ok() || HasLineBreak(request.method) || request.method.empty() ||
+      HasLineBreak(request.user_agent) || HasLineBreak(request.proxy_name)) {
+    return Fail(TransferFailure::BadRequest);
+  }
+
+  InetSettings settings = ReadInetSettings();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) {
+    return Fail(TransferFailure::Other);
+  }
+  CURL* h = curl.get();
+  TransferState state;
+  state.handle = h;
+  state.on_announced_length = &request.on_announced_length;
+  state.sink = &sink;
+  state.cap_bytes = settings.max_response_bytes;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(h, CURLOPT_URL, text.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 102400L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings.connect_timeout_ms);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                   settings.stall_timeout_ms < 1000 ? 1L : settings.stall_timeout_ms / 1000);
+  if (settings.max_response_bytes < (1ull << 62)) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(settings.max_response_bytes));
+  }
+
+  // Certificates are always verified; the settings only choose the anchors and the floor.
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.ca_bundle.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, settings.ca_bundle.c_str());
+  }
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, TlsVersionOption(settings.min_tls_version));
+  if (!settings.cipher_list.empty()) {
+    curl_easy_setopt(h, CURLOPT_SSL_CIPHER_LIST, settings.cipher_list.c_str());
+  }
+
+  // The proxy comes from the session's access type only; "" keeps libcurl away from
+  // http_proxy, https_proxy, all_proxy and no_proxy.
+  std::string proxy;
+  if (request.access == ProxyAccess::Named) {
+    proxy = request.proxy_name;
+  } else if (request.access == ProxyAccess::Preconfigured) {
+    proxy = IeProxyFor(ReadIeProxySettings(), scheme, request.host);
+  }
+  if (!proxy.empty() && proxy.find("://") == std::string::npos) {
+    proxy = "http://" + proxy;
+  }
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+  SecretBytes password = request.proxy_password;
+  password.push_back(0);
+  if (!proxy.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    if (!request.proxy_user.empty()) {
+      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
+    }
+    if (password.size() > 1) {
+      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, reinterpret_cast<const char*>(password.data()));
+    }
+  }
+
+  if (request.redirects == Redirects::Follow) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
+  }
+
+  std::unique_ptr<curl_slist, SlistDeleter> header_list;
+  auto add_header = [&header_list](const std::string& line) {
+    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+  };
+  std::size_t pos = 0;
+  while (pos < request.headers.size()) {
+    std::size_t end = request.headers.find('\n', pos);
+    std::string line =
+        request.headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? request.headers.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
+      return Fail(TransferFailure::BadRequest);
+    }
+    if (!line.empty() && line.back() == ':') {
+      line.back() = ';';  // libcurl's spelling of a header sent with an empty value
+    }
+    if (!line.empty()) {
+      add_header(line);
+    }
+  }
+  if (!HasHeader(request.headers, "Accept")) {
+    add_header("Accept:");
+  }
+  add_header("Expect:");
+
+  std::string method = request.method;
+  if (method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method == "GET" && request.body_size_bytes == 0) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    static const char kEmpty[] = "";
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body != nullptr ? request.body : kEmpty);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body != nullptr ? request.body_size_bytes : 0));
+    if (method != "POST") {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (!HasHeader(request.headers, "Content-Type")) {
+      add_header("Content-Type:");
+    }
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+
+  std::string cookie_header;
+  if (request.cookies == AutomaticCookies::Send) {
+    cookie_header = CookieHeaderFor(checked.value());
+    if (!cookie_header.empty()) {
+      curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
+    }
+  }
+
+  CURLcode code = curl_easy_perform(h);
+  long connect_code = 0;
+  curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+  if (code != CURLE_OK && connect_code == 407) {
+    HttpTransferResult refused;
+    refused.status_code = 407;
+    return refused;
+  }
+  if (state.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    return Fail(TransferFailure::TooLarge);
+  }
+  if (state.stopped) {
+    return Fail(TransferFailure::Stopped);
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && (status < 300 || status > 399)) {
+    return Fail(TransferFailure::BadResponse);  // an answer that is not HTTP/1.x at all
+  }
+  if (code != CURLE_OK) {
+    return Fail(FailureOf(code));
+  }
+  HttpTransferResult result;
+  result.status_code = static_cast<int>(status);
+  result.raw_headers = std::move(state.raw_headers);
+  if (request.cookies == AutomaticCookies::Send) {
+    for (const std::string& value : ParseHttpHeaders(result.raw_headers).GetAll("Set-Cookie")) {
+      StoreSetCookie(checked.value(), value);
+    }
+  }
+  return result;
+}
+
+}  // namespace plat

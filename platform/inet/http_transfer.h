@@ -1,0 +1,78 @@
+// One HTTP(S) request as the WinInet-based helpers make it (session, connection, request, read
+// until the end), carried out on libcurl. It gives what those helpers take for granted: HTTP/1.1,
+// a leading "/" on the object, the proxy from Internet Explorer's settings (never from the
+// environment), automatic cookies from the machine's cookie store, raw response headers, a 407
+// from a proxy reported as the status, certificates always verified, a response size cap and
+// time-outs from the machine's settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/base/secret_bytes.h"
+#include "platform/base/win_types.h"
+
+namespace plat {
+
+// How the session reaches the server (WinInet's open types 0, 1 and 3).
+enum class ProxyAccess { Preconfigured, Direct, Named };
+enum class Redirects { Follow, Refuse };  // Follow never goes from https to http
+enum class AutomaticCookies { Send, Off };
+
+struct HttpTransferRequest {
+  std::string user_agent;
+  ProxyAccess access = ProxyAccess::Preconfigured;
+  std::string proxy_name;  // Named: "host:port"
+  std::string proxy_user;  // "" for none
+  SecretBytes proxy_password;
+  std::string method = "GET";  // any token: GET, POST, HEAD, PUT, DELETE, LINK, UNLINK ...
+  bool secure = false;
+  std::string host;
+  std::uint16_t port = 0;
+  std::string object;   // path and query; a leading "/" is added when missing
+  std::string headers;  // extra header lines, each ending "\r\n"
+  const void* body = nullptr;  // must stay valid during the transfer
+  std::size_t body_size_bytes = 0;
+  Redirects redirects = Redirects::Follow;
+  AutomaticCookies cookies = AutomaticCookies::Send;
+  // Called once before the first body byte of the final response when it announced its length
+  // (and the length is within the size cap), so a reader can hold the body in one block.
+  std::function<void(std::uint64_t announced_bytes)> on_announced_length;
+};
+
+enum class TransferFailure {
+  None,
+  BadRequest,        // unusable host, object or header text
+  NameNotResolved,
+  CannotConnect,
+  Certificate,       // the server's certificate did not verify
+  SecureChannel,     // TLS failed otherwise
+  Timeout,
+  ConnectionClosed,  // the server closed or reset the connection early
+  BadResponse,       // not an HTTP response
+  RedirectRefused,
+  TooLarge,          // more than the settings' size cap
+  Stopped,           // the body sink asked to stop
+  Other,
+};
+
+struct HttpTransferResult {
+  TransferFailure failure = TransferFailure::None;
+  DWORD internet_error = 0;  // WinInet's code for the failure (12002 time-out ...); 0 for none
+  std::string error_text;    // English, at most 127 characters; "" for none
+  int status_code = 0;       // of the final response; 407 also when a proxy refused a tunnel
+  std::string raw_headers;   // of the final response, status line first, as sent
+};
+
+// Receives the body as it arrives. Returning false stops the transfer (failure Stopped).
+using HttpBodySink = std::function<bool(const char* data, std::size_t size)>;
+
+// Makes the request and reads the whole response through sink. Thread-safe: each call has
+// its own handle. Nothing is cached. With AutomaticCookies::Send the cookies of the store are
+// sent and the final response's cookies stored.
+HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
+                                       const HttpBodySink& sink);
+
+}  // namespace plat

@@ -1,0 +1,192 @@
+// ComTest.dll: two classes over the control-library module. TestControl is the control class
+// (safe for scripting and initialising, site-locked); TestServer is a plain second class.
+#include "tests/com/com_test_library.h"
+
+#include <stdexcept>
+
+#include "identity/module/control_app.h"
+#include "identity/module/site_lock.h"
+#include "platform/com/site.h"
+
+namespace comtest {
+namespace {
+
+using namespace plat;  // NOLINT: the Windows names
+
+const DispatchTable& TestControlTable() {
+  static const DispatchTable table = BindDispatchTable(
+      TypeDescriptionBuilder(IID_ITestControl, "ITestControl")
+          .Method(1, "Greet", {In("name", VT_VARIANT | VT_BYREF), Out("greeting"), Retval("nRet")})
+          .Method(2, "Add", {In("a", VT_I2), In("b", VT_I4), Retval("sum", VT_I4 | VT_BYREF)})
+          .Method(3, "Bump", {InOut("counter")})
+          .PropertyGet(4, "Text", VT_BSTR)
+          .PropertyPut(4, "Text", VT_BSTR)
+          .Method(5, "Fail")
+          .Method(6, "Guarded", {Retval("nRet")})
+          .Build(),
+      {Invoker<&ITestControl::Greet>(), Invoker<&ITestControl::Add>(),
+       Invoker<&ITestControl::Bump>(), Invoker<&ITestControl::get_Text>(),
+       Invoker<&ITestControl::put_Text>(), Invoker<&ITestControl::Fail>(),
+       Invoker<&ITestControl::Guarded>()});
+  return table;
+}
+
+class TestControl : public DispatchImpl<ITestControl>, public IObjectWithSiteUrl {
+ public:
+  TestControl() : DispatchImpl<ITestControl>(TestControlTable()) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    InterfaceEntry entries[] = {{&IID_ITestControl, static_cast<ITestControl*>(this)},
+                                {&IID_IDispatch, static_cast<ITestControl*>(this)},
+                                {&IID_IObjectWithSiteUrl, static_cast<IObjectWithSiteUrl*>(this)}};
+    return QueryInterfaceFromTable(entries, 3, iid, object);
+  }
+
+  HRESULT Greet(VARIANT* name, VARIANT* greeting, VARIANT* nRet) override {
+    std::string text = ReadGbk(*name);
+    VariantClear(greeting);
+    greeting->vt = VT_BSTR;
+    greeting->bstrVal = BstrFromGbk("你好, " + text);
+    VariantClear(nRet);
+    nRet->vt = VT_I2;
+    nRet->iVal = static_cast<SHORT>(text.size());
+    return S_OK;
+  }
+  HRESULT Add(SHORT a, LONG b, LONG* sum) override {
+    *sum = a + b;
+    return S_OK;
+  }
+  HRESULT Bump(VARIANT* counter) override {
+    LONG next = ReadI4(*counter) + 1;
+    VariantClear(counter);
+    counter->vt = VT_I4;
+    counter->lVal = next;
+    return S_OK;
+  }
+  HRESULT get_Text(BSTR* text) override {
+    *text = m_text.Copy().Detach();
+    return S_OK;
+  }
+  HRESULT put_Text(BSTR text) override {
+    m_text = Bstr(BstrView(text));
+    return S_OK;
+  }
+  HRESULT Fail() override { throw std::runtime_error("the test control fails"); }
+  HRESULT Guarded(VARIANT* nRet) override {
+    HRESULT access = m_site.CheckAccess();
+    if (FAILED(access)) {
+      return access;
+    }
+    VariantClear(nRet);
+    nRet->vt = VT_I2;
+    nRet->iVal = 1;
+    return S_OK;
+  }
+
+  HRESULT SetSiteUrl(LPCOLESTR url) override { return m_site.SetSiteUrl(url); }
+  HRESULT GetSiteUrl(BSTR* url) override { return m_site.GetSiteUrl(url); }
+
+ private:
+  Bstr m_text;
+  control_module::SiteLock m_site;
+};
+
+class TestServer : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    InterfaceEntry entries[] = {{&IID_IUnknown, this}};
+    return QueryInterfaceFromTable(entries, 1, iid, object);
+  }
+};
+
+template <typename T>
+HRESULT Create(IUnknown* outer, REFIID iid, void** object) {
+  if (outer != nullptr) {
+    return CLASS_E_NOAGGREGATION;
+  }
+  return ComObject<T>::Create(&control_module::Module().lock(), iid, object);
+}
+
+HRESULT UpdateControlRegistry(BOOL do_register) {
+  return control_module::Module().UpdateRegistryFromResource(103, do_register);
+}
+HRESULT UpdateServerRegistry(BOOL do_register) {
+  return control_module::Module().UpdateRegistryFromResource(104, do_register);
+}
+
+const char kControlScript[] = R"(
+HKCR
+{
+  ComTest.Control.1 = s 'TestControl Class'
+  {
+    CLSID = s '{3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11}'
+  }
+  ComTest.Control = s 'TestControl Class'
+  {
+    CLSID = s '{3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11}'
+    CurVer = s 'ComTest.Control.1'
+  }
+  NoRemove CLSID
+  {
+    ForceRemove {3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11} = s 'TestControl Class'
+    {
+      ProgID = s 'ComTest.Control.1'
+      VersionIndependentProgID = s 'ComTest.Control'
+      ForceRemove 'Programmable'
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Apartment'
+      }
+      ForceRemove 'Control'
+      'MiscStatus' = s '0'
+      {
+        '1' = s '131473'
+      }
+      'TypeLib' = s '{3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F14}'
+      'Version' = s '1.0'
+    }
+  }
+}
+)";
+
+const char kServerScript[] = R"(
+HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove {3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F12} = s 'TestServer Class'
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Apartment'
+      }
+    }
+  }
+}
+)";
+
+plat::TypeLibraryDescription TestTypeLibrary() {
+  plat::TypeLibraryDescription library;
+  library.libid = LIBID_ComTestLib;
+  library.name = "ComTestLib";
+  library.help_string = "ComTest 1.0 Type Library";
+  library.interfaces.push_back(TestControlTable().description);
+  return library;
+}
+
+class CComTestApp : public control_module::ControlApp {
+ public:
+  CComTestApp()
+      : ControlApp({{&CLSID_TestControl, &UpdateControlRegistry, &Create<TestControl>, nullptr},
+                    {&CLSID_TestServer, &UpdateServerRegistry, &Create<TestServer>, nullptr}},
+                   reinterpret_cast<const void*>(&UpdateControlRegistry),
+                   {{103, kControlScript}, {104, kServerScript}}, TestTypeLibrary(),
+                   &CLSID_TestControl, "ATL 3.0 : TestControl") {}
+};
+
+CComTestApp theApp;
+
+}  // namespace
+}  // namespace comtest
+
+VEXA_CONTROL_LIBRARY_EXPORTS(comtest::theApp)

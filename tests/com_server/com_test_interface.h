@@ -1,0 +1,55 @@
+// The interface of the test local server: a dual interface whose methods exercise every
+// argument direction across processes, and a few that let a test look into or end the server.
+#pragma once
+
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/type_description.h"
+#include "platform/com/unknown.h"
+
+namespace comtest {
+
+using namespace plat;  // NOLINT: test code written in the Windows idiom
+
+inline constexpr CLSID CLSID_ComTestObject = GuidLiteral("{6F1C2A3B-8D4E-4F50-9A61-7B8C9D0E1F23}");
+inline constexpr IID IID_IComTest = GuidLiteral("{2B3C4D5E-6F70-4812-93A4-B5C6D7E8F901}");
+
+constexpr DISPID kDispidExchange = 1;
+constexpr DISPID kDispidOutStartsEmpty = 2;
+constexpr DISPID kDispidServerPid = 3;
+constexpr DISPID kDispidObjectCount = 4;
+constexpr DISPID kDispidCrash = 5;
+constexpr DISPID kDispidQuit = 6;
+constexpr DISPID kDispidReleases = 7;
+
+class IComTest : public IDispatch {
+ public:
+  // *reply becomes text + "|" + the old *reply; *echoed a copy of value.
+  virtual HRESULT Exchange(BSTR text, BSTR* reply, VARIANT value, VARIANT* echoed) = 0;
+  // *type_seen: the type *value had when the call arrived; *value is left alone.
+  virtual HRESULT OutStartsEmpty(VARIANT* value, VARIANT* type_seen) = 0;
+  virtual HRESULT ServerPid(VARIANT* pid) = 0;
+  // Objects clients hold in the server now.
+  virtual HRESULT ObjectCount(VARIANT* count) = 0;
+  // Ends the server process at once, in the middle of the call.
+  virtual HRESULT Crash() = 0;
+  // Ends the server's message loop after this call; returns S_FALSE.
+  virtual HRESULT Quit() = 0;
+  // How often the server's release hook ran.
+  virtual HRESULT Releases(VARIANT* count) = 0;
+};
+
+inline TypeDescription ComTestDescription() {
+  return TypeDescriptionBuilder(IID_IComTest, "IComTest")
+      .Method(kDispidExchange, "Exchange",
+              {In("text", VT_BSTR), InOut("reply", VT_BSTR | VT_BYREF), In("value"),
+               Out("echoed")})
+      .Method(kDispidOutStartsEmpty, "OutStartsEmpty", {Out("value"), Retval("type_seen")})
+      .Method(kDispidServerPid, "ServerPid", {Retval("pid")})
+      .Method(kDispidObjectCount, "ObjectCount", {Retval("count")})
+      .Method(kDispidCrash, "Crash")
+      .Method(kDispidQuit, "Quit")
+      .Method(kDispidReleases, "Releases", {Retval("count")})
+      .Build();
+}
+
+}  // namespace comtest

@@ -1,0 +1,181 @@
+// A local server program for the cross-process COM tests. Started with "-Embedding" it serves
+// IComTest objects until Quit (or Crash) and records each start in C:\comtest\starts.log, so a
+// test can count how many servers ran. With "--client report|hold" it is a client process
+// instead: it creates an object through CoCreateInstance, prints the server's process id, and
+// ("hold") then waits to be killed while holding the object.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "platform/com/local_activation.h"
+#include "platform/com/local_apartment.h"
+#include "platform/com/local_server.h"
+#include "platform/machine/machine.h"
+#include "tests/com_server/com_test_interface.h"
+
+namespace comtest {
+namespace {
+
+ServerLock g_server_lock;
+LONG g_releases = 0;  // apartment thread only
+
+class ComTest : public DispatchImpl<IComTest> {
+ public:
+  ComTest() : DispatchImpl<IComTest>(Table()) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    const InterfaceEntry entries[] = {{&IID_IUnknown, this}, {&IID_IDispatch, this},
+                                      {&IID_IComTest, this}};
+    return QueryInterfaceFromTable(entries, 3, iid, object);
+  }
+
+  HRESULT Exchange(BSTR text, BSTR* reply, VARIANT value, VARIANT* echoed) override {
+    std::u16string joined(BstrView(text));
+    joined += u"|";
+    joined += BstrView(*reply);
+    SysFreeString(*reply);
+    *reply = BstrFromUtf16(joined);
+    return VariantCopy(echoed, &value);
+  }
+  HRESULT OutStartsEmpty(VARIANT* value, VARIANT* type_seen) override {
+    VariantClear(type_seen);
+    type_seen->vt = VT_I4;
+    type_seen->lVal = value->vt;
+    return S_OK;
+  }
+  HRESULT ServerPid(VARIANT* pid) override {
+    VariantClear(pid);
+    pid->vt = VT_I4;
+    pid->lVal = static_cast<LONG>(getpid());
+    return S_OK;
+  }
+  HRESULT ObjectCount(VARIANT* count) override {
+    VariantClear(count);
+    count->vt = VT_I4;
+    count->lVal = LocalServerObjectCount();
+    return S_OK;
+  }
+  HRESULT Crash() override { _exit(3); }
+  HRESULT Quit() override {
+    MainMessageLoop().Quit();
+    return S_FALSE;
+  }
+  HRESULT Releases(VARIANT* count) override {
+    VariantClear(count);
+    count->vt = VT_I4;
+    count->lVal = g_releases;
+    return S_OK;
+  }
+
+ private:
+  static const DispatchTable& Table() {
+    static const DispatchTable table = BindDispatchTable(
+        ComTestDescription(),
+        {Invoker<&IComTest::Exchange>(), Invoker<&IComTest::OutStartsEmpty>(),
+         Invoker<&IComTest::ServerPid>(), Invoker<&IComTest::ObjectCount>(),
+         Invoker<&IComTest::Crash>(), Invoker<&IComTest::Quit>(),
+         Invoker<&IComTest::Releases>()});
+    return table;
+  }
+};
+
+class Factory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    const InterfaceEntry entries[] = {{&IID_IUnknown, this}, {&IID_IClassFactory, this}};
+    return QueryInterfaceFromTable(entries, 2, iid, object);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (outer != nullptr) {
+      return CLASS_E_NOAGGREGATION;
+    }
+    return ComObject<ComTest>::Create(&g_server_lock, iid, object);
+  }
+  HRESULT LockServer(BOOL lock) override {
+    if (lock) {
+      g_server_lock.Lock();
+    } else {
+      g_server_lock.Unlock();
+    }
+    return S_OK;
+  }
+};
+
+void RecordStart(Machine& machine) {
+  Result<std::string> folder = machine.ResolvePath("C:\\comtest");
+  Result<std::string> log = machine.ResolvePath("C:\\comtest\\starts.log");
+  if (!folder.ok() || !log.ok()) {
+    return;
+  }
+  static_cast<void>(machine.fs().CreateFolder(folder.value()));
+  Result<std::unique_ptr<File>> file = machine.fs().Open(log.value(), OpenMode::Append);
+  if (file.ok()) {
+    std::string line = std::to_string(getpid()) + "\n";
+    static_cast<void>(file.value()->Append(line.data(), line.size()));
+    static_cast<void>(file.value()->Close());
+  }
+}
+
+int RunServer() {
+  Machine& machine = CurrentMachine();
+  RecordStart(machine);
+  RegisterTypeDescription(ComTestDescription());
+  CoInitialize(nullptr);
+  SetLocalServerReleaseHook([](LONG) { ++g_releases; });
+  static Factory factory;
+  DWORD cookie = 0;
+  HRESULT hr = RegisterLocalServerClass(CLSID_ComTestObject, &factory, REGCLS_MULTIPLEUSE, &cookie);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "com_test_server: register: 0x%08X\n", static_cast<unsigned>(hr));
+    return 1;
+  }
+  MainMessageLoop().Run();
+  static_cast<void>(RevokeLocalServerClass(cookie));
+  StopLocalServer();
+  MainMessageLoop().PumpUntilIdle();
+  CoUninitialize();
+  return 0;
+}
+
+int RunClient(const std::string& mode) {
+  InstallLocalServerActivation();
+  ComPtr<IDispatch> object;
+  HRESULT hr = CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IComTest,
+                                object.ReceiveVoid());
+  if (FAILED(hr)) {
+    std::printf("error 0x%08X\n", static_cast<unsigned>(hr));
+    return 2;
+  }
+  Variant pid;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  hr = object->Invoke(kDispidServerPid, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                      pid.get(), nullptr, nullptr);
+  if (FAILED(hr)) {
+    std::printf("error 0x%08X\n", static_cast<unsigned>(hr));
+    return 2;
+  }
+  std::printf("%ld\n", static_cast<long>(pid->lVal));
+  std::fflush(stdout);
+  if (mode == "hold") {
+    for (;;) {
+      pause();  // until the test kills this process
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace comtest
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--client") == 0) {
+    return comtest::RunClient(argv[2]);
+  }
+  return comtest::RunServer();
+}

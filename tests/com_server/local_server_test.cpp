@@ -1,0 +1,345 @@
+// Cross-process COM with real processes: the test local server program is registered as a
+// LocalServer32 class of a temporary machine, started through CoCreateInstance (by this process
+// or by client processes of the same program), called, killed and fed malformed frames. Client
+// processes print the server's process id on their standard output, which the test reads.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/local_activation.h"
+#include "platform/com/local_connection.h"
+#include "platform/com/local_server.h"
+#include "platform/registry/registry_api.h"
+#include "platform/testing/temp_machine.h"
+#include "tests/com_server/com_test_interface.h"
+
+extern char** environ;
+
+namespace comtest {
+namespace {
+
+constexpr char kProgram[] = "C:\\WINDOWS\\system32\\comtest.exe";
+
+struct Client {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+class ComServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_symlink(COM_TEST_SERVER_PATH, m_machine.Host(kProgram));
+    RegisterLocalServer(CLSID_ComTestObject, kProgram);
+    InstallLocalServerActivation();
+  }
+
+  static void RegisterLocalServer(REFCLSID clsid, const std::string& command_line) {
+    HKEY key = nullptr;
+    std::string path = "CLSID\\" + FormatGuid(clsid) + "\\LocalServer32";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(command_line.c_str()),
+                             static_cast<DWORD>(command_line.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  void TearDown() override {
+    // Servers outlive their clients by design; end every one this test started.
+    std::ifstream starts(m_machine.Host("C:\\comtest\\starts.log"));
+    long pid = 0;
+    while (starts >> pid) {
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+  }
+
+  std::vector<long> ServerStarts() {
+    std::ifstream starts(m_machine.Host("C:\\comtest\\starts.log"));
+    std::vector<long> pids;
+    long pid = 0;
+    while (starts >> pid) {
+      pids.push_back(pid);
+    }
+    return pids;
+  }
+
+  ComPtr<IDispatch> Create() {
+    ComPtr<IDispatch> object;
+    HRESULT hr = CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IComTest,
+                                  object.ReceiveVoid());
+    EXPECT_EQ(hr, S_OK) << std::hex << hr;
+    return object;
+  }
+
+  // Calls dispid with arguments given in declaration order.
+  static HRESULT Call(IDispatch* object, DISPID dispid, std::vector<VARIANT> arguments,
+                      VARIANT* result = nullptr) {
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                      static_cast<UINT>(reversed.size()), 0};
+    return object->Invoke(dispid, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                          result, nullptr, nullptr);
+  }
+
+  static long CallForLong(IDispatch* object, DISPID dispid) {
+    Variant result;
+    HRESULT hr = Call(object, dispid, {}, result.get());
+    EXPECT_EQ(hr, S_OK) << std::hex << hr;
+    return result->lVal;
+  }
+
+  Client StartClient(const char* mode) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "VEXA_MACHINE=", 13) != 0) {
+        environment.emplace_back(*entry);
+      }
+    }
+    environment.push_back("VEXA_MACHINE=" + m_machine.root());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = COM_TEST_SERVER_PATH;
+    std::string flag = "--client";
+    std::string mode_text = mode;
+    char* argv[] = {program.data(), flag.data(), mode_text.data(), nullptr};
+    Client client;
+    EXPECT_EQ(posix_spawn(&client.pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    client.output = pipe_fds[0];
+    return client;
+  }
+
+  // The first line the client printed (the server's process id, or "error ...").
+  static std::string ReadLine(const Client& client) {
+    std::string line;
+    char c;
+    while (read(client.output, &c, 1) == 1 && c != '\n') {
+      line += c;
+    }
+    return line;
+  }
+
+  static int Finish(Client& client) {
+    close(client.output);
+    int status = 0;
+    waitpid(client.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  plat::testing::TempMachine m_machine;
+};
+
+TEST_F(ComServerTest, InInOutAndOutArgumentsCrossBothWays) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+
+  // Exchange(text, [in,out] reply, value, [out] echoed): the caller's variables are passed by
+  // reference, as a script engine passes them.
+  Variant reply = Variant(std::u16string_view(u"old"));
+  Variant echoed = Variant(static_cast<LONG>(77));  // replaced, whatever it held
+  Variant reply_ref;
+  reply_ref.SetReference(reply.get());
+  Variant echoed_ref;
+  echoed_ref.SetReference(echoed.get());
+  Variant text(std::u16string_view(u"new"));
+  Variant value(static_cast<SHORT>(-5));
+  ASSERT_EQ(Call(object.get(), kDispidExchange, {*text, *reply_ref, *value, *echoed_ref}), S_OK);
+  EXPECT_EQ(reply.vt(), VT_BSTR);
+  EXPECT_EQ(std::u16string(BstrView(reply->bstrVal)), u"new|old");
+  EXPECT_EQ(echoed.vt(), VT_I2);
+  EXPECT_EQ(echoed->iVal, -5);
+  // The [in] value is the caller's own, untouched.
+  EXPECT_EQ(std::u16string(BstrView(text->bstrVal)), u"new");
+
+  // A text with an embedded NUL and non-ASCII units survives as it is.
+  std::u16string odd(u"a\0\u4E2D\uFFFF", 4);
+  Variant odd_text{std::u16string_view(odd)};
+  ASSERT_EQ(Call(object.get(), kDispidExchange, {*odd_text, *reply_ref, *odd_text, *echoed_ref}),
+            S_OK);
+  EXPECT_EQ(std::u16string(BstrView(echoed->bstrVal)), odd);
+
+  // [out] starts empty in the server whatever the caller held, and what the server leaves (here
+  // nothing) replaces the caller's value.
+  Variant held(std::u16string_view(u"caller's"));
+  Variant held_ref;
+  held_ref.SetReference(held.get());
+  Variant type_seen;
+  ASSERT_EQ(Call(object.get(), kDispidOutStartsEmpty, {*held_ref}, type_seen.get()), S_OK);
+  EXPECT_EQ(type_seen.vt(), VT_I4);
+  EXPECT_EQ(type_seen->lVal, VT_EMPTY);
+  EXPECT_EQ(held.vt(), VT_EMPTY);
+
+  // A typed reference keeps its type.
+  BSTR typed = SysAllocString(u"typed");
+  VARIANT typed_ref;
+  VariantInit(&typed_ref);
+  typed_ref.vt = VT_BYREF | VT_BSTR;
+  typed_ref.pbstrVal = &typed;
+  ASSERT_EQ(Call(object.get(), kDispidExchange, {*text, typed_ref, *value, *echoed_ref}), S_OK);
+  EXPECT_EQ(std::u16string(BstrView(typed)), u"new|typed");
+  SysFreeString(typed);
+
+  // Wrong argument counts and unknown members are refused before anything is sent.
+  EXPECT_EQ(Call(object.get(), kDispidExchange, {*text}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(object.get(), 99, {}), DISP_E_MEMBERNOTFOUND);
+  // The server's HRESULT comes back unchanged, S_FALSE included.
+  EXPECT_EQ(Call(object.get(), kDispidQuit, {}), S_FALSE);
+}
+
+TEST_F(ComServerTest, NamesResolveThroughTheDescriptionTheServerSent) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  OLECHAR name[] = u"objectcount";
+  LPOLESTR names[] = {name};
+  DISPID dispid = 0;
+  EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid), S_OK);
+  EXPECT_EQ(dispid, kDispidObjectCount);
+  ComPtr<IUnknown> unknown;
+  EXPECT_EQ(object.As(IID_IUnknown, &unknown), S_OK);
+  ComPtr<IClassFactory> not_there;
+  EXPECT_EQ(object.As(IID_IClassFactory, &not_there), E_NOINTERFACE);
+}
+
+TEST_F(ComServerTest, RacingClientProcessesShareOneServer) {
+  Client first = StartClient("report");
+  Client second = StartClient("report");
+  std::string first_pid = ReadLine(first);
+  std::string second_pid = ReadLine(second);
+  EXPECT_EQ(Finish(first), 0) << first_pid;
+  EXPECT_EQ(Finish(second), 0) << second_pid;
+  EXPECT_EQ(first_pid, second_pid);
+  EXPECT_EQ(ServerStarts().size(), 1u);
+
+  // The server outlived both clients and serves this process too.
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(std::to_string(CallForLong(object.get(), kDispidServerPid)), first_pid);
+  EXPECT_EQ(ServerStarts().size(), 1u);
+}
+
+TEST_F(ComServerTest, AKilledClientsObjectIsReleased) {
+  ComPtr<IDispatch> mine = Create();
+  ASSERT_TRUE(mine);
+  Client holder = StartClient("hold");
+  std::string server_pid = ReadLine(holder);
+  EXPECT_EQ(std::to_string(CallForLong(mine.get(), kDispidServerPid)), server_pid);
+  EXPECT_EQ(CallForLong(mine.get(), kDispidObjectCount), 2);
+
+  kill(holder.pid, SIGKILL);
+  Finish(holder);
+  // The server sees the end of the dead client's connection before this call's request, since
+  // the connection was closed by the time the request was sent.
+  EXPECT_EQ(CallForLong(mine.get(), kDispidObjectCount), 1);
+  EXPECT_EQ(CallForLong(mine.get(), kDispidReleases), 1);
+
+  // Releasing our own proxy closes our connection; a fresh object then sees only itself.
+  mine.Reset();
+  ComPtr<IDispatch> again = Create();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(CallForLong(again.get(), kDispidObjectCount), 1);
+}
+
+TEST_F(ComServerTest, AServerThatDiesFailsCallsWithAnRpcErrorAndIsStartedAgain) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  ComPtr<IDispatch> second = Create();
+  ASSERT_TRUE(second);
+  long first_server = CallForLong(object.get(), kDispidServerPid);
+
+  EXPECT_EQ(Call(object.get(), kDispidCrash, {}), RPC_E_DISCONNECTED);
+  // Another object of the dead server fails the same way, and keeps failing.
+  Variant pid;
+  EXPECT_EQ(Call(second.get(), kDispidServerPid, {}, pid.get()), RPC_E_DISCONNECTED);
+  EXPECT_EQ(Call(second.get(), kDispidServerPid, {}, pid.get()), RPC_E_DISCONNECTED);
+
+  // The dead server's socket file is stale: the next creation starts a new server.
+  ComPtr<IDispatch> fresh = Create();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(CallForLong(fresh.get(), kDispidServerPid), first_server);
+  EXPECT_EQ(ServerStarts().size(), 2u);
+}
+
+TEST_F(ComServerTest, MalformedFramesCloseOnlyTheirConnection) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  std::string socket_path = LocalServerSocketPath(m_machine.machine().RunFolder(),
+                                                  CLSID_ComTestObject);
+  Clock& clock = m_machine.machine().clock();
+
+  wire::ByteWriter huge;
+  huge.U32(wire::kMaxFramePayloadBytes + 1);
+  huge.U16(static_cast<std::uint16_t>(wire::MessageKind::Invoke));
+  huge.U16(0);
+  wire::ByteWriter unknown_kind;
+  unknown_kind.U32(0);
+  unknown_kind.U16(77);
+  unknown_kind.U16(0);
+  // A creation request whose GUIDs are cut short.
+  std::vector<std::uint8_t> short_create =
+      wire::EncodeFrame(wire::MessageKind::CreateInstance, {1, 2, 3});
+  // A call before any object was created.
+  std::vector<std::uint8_t> early_call = wire::EncodeFrame(wire::MessageKind::Invoke, {});
+  const std::vector<std::uint8_t> cases[] = {huge.bytes(), unknown_kind.bytes(), short_create,
+                                             early_call};
+  for (const std::vector<std::uint8_t>& bytes : cases) {
+    Result<std::unique_ptr<LocalConnection>> raw = LocalConnection::Connect(socket_path);
+    ASSERT_TRUE(raw.ok()) << raw.status().ToString();
+    std::int64_t deadline = clock.MonotonicMicros() + 60 * 1000 * 1000;
+    ASSERT_TRUE(raw.value()->SendBytes(bytes.data(), bytes.size(), clock, deadline).ok());
+    Result<wire::Frame> reply = raw.value()->Receive(clock, deadline);
+    EXPECT_TRUE(reply.status().Is(kErrorHandleEof)) << reply.status().ToString();
+  }
+  // The server goes on serving its well-behaved client.
+  EXPECT_EQ(CallForLong(object.get(), kDispidObjectCount), 1);
+}
+
+TEST_F(ComServerTest, AServerThatCannotStartOrDoesNotRegisterFailsTheCreation) {
+  // A program that ends at once without registering anything.
+  std::filesystem::create_symlink("/bin/true", m_machine.Host("C:\\WINDOWS\\system32\\quits.exe"));
+  struct Case {
+    const char* name;
+    CLSID clsid;
+    const char* command_line;
+  };
+  const Case cases[] = {
+      {"missing program", GuidLiteral("{11111111-2222-3333-4444-555555555501}"),
+       "C:\\WINDOWS\\system32\\missing.exe"},
+      {"ends without registering", GuidLiteral("{11111111-2222-3333-4444-555555555502}"),
+       "\"C:\\WINDOWS\\system32\\quits.exe\" /Automation"},
+  };
+  for (const Case& c : cases) {
+    RegisterLocalServer(c.clsid, c.command_line);
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                               object.ReceiveVoid()),
+              CO_E_SERVER_EXEC_FAILURE)
+        << c.name;
+    EXPECT_FALSE(object) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace comtest
