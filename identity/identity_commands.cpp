@@ -1,28 +1,28 @@
 #include "identity/identity_commands.h"
 
-#include "identity/command_records.h"
 #include "identity/login_commands.h"
-#include "identity/record_fields.h"
 #include "identity/user_manage.h"
+#include "identity/verify_signature.h"
 
 namespace vexa {
-namespace {
-
-// A command that runs nothing leaves the caller's zeroed code, which reads as success; until the
-// verification is built, (2,38) answers "not verified" (-1, empty message) instead.
-void NothingVerified(void* /*input*/, void* output) {
-  SetOutputResult(output, kMessageBytes, -1, "");
-}
-
-}  // namespace
 
 CommandSets IdentityCommandSets() {
   CommandSets sets;
   sets.user_manage = MakeUserManage;
   sets.login_commands = MakeLoginCommands;
   sets.free_buffer = FreeBufferCommand;
-  sets.verify_signature = NothingVerified;
+  sets.verify_signature = VerifySignatureCommand;
   return sets;
+}
+
+GlobalState& IdentityService() {
+  // A function-local static: registered once, even when the first calls race.
+  static GlobalState& state = []() -> GlobalState& {
+    GlobalState& global = TheGlobalState();
+    global.SetCommandSets(IdentityCommandSets());
+    return global;
+  }();
+  return state;
 }
 
 }  // namespace vexa

@@ -3,11 +3,17 @@
 #pragma once
 
 #include "identity/command_set.h"
+#include "identity/global_state.h"
 
 namespace vexa {
 
-// UserManage for CMD_USER_MANAGE, LoginCommands for CMD_LOGIN and FreeBuffer. VerifySignature
-// is not built yet: until it is, (2,38) answers -1 (not verified) with an empty message.
+// UserManage for CMD_USER_MANAGE, LoginCommands for CMD_LOGIN, FreeBuffer and VerifySignature.
 CommandSets IdentityCommandSets();
+
+// The process's state (TheGlobalState()) with IdentityCommandSets() registered, on the first
+// call, before anything initialises it: the one entry through which the service's classes and
+// programs reach the service. Tests that register other sets on TheGlobalState() must not call
+// it; tests of the real commands use a GlobalState of their own.
+GlobalState& IdentityService();
 
 }  // namespace vexa

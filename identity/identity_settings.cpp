@@ -5,6 +5,7 @@
 
 #include "foundation/write_log.h"
 #include "platform/machine/machine.h"
+#include "platform/text/gbk.h"
 
 namespace vexa {
 namespace {
@@ -59,5 +60,10 @@ std::string MessagingPasswordSuffix() {
 }
 
 std::string ServerHost() { return Setting(kServerHostSetting, kDefaultServerHost, NonEmpty); }
+
+std::string VerifyTrustAnchorFile() {
+  return plat::Utf8ToGbk(
+      Setting(kVerifyTrustAnchorsSetting, "", [](const std::string&) { return true; }));
+}
 
 }  // namespace vexa

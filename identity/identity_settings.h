@@ -30,6 +30,11 @@ constexpr char kDefaultMessagingPasswordSuffix[] = "Vx7mQ2rTn4K";
 // The default server host the service keeps in its server settings.
 constexpr char kServerHostSetting[] = "server_host";
 constexpr char kDefaultServerHost[] = "portal.vexa.example";
+// A Windows path (in machine.ini as UTF-8) of the CA certificates whose users' signatures the
+// signature check accepts: DER certificates one after another or PEM "CERTIFICATE" blocks. Kept
+// apart from the toolkit's pse_trust_anchor, which governs what the local environment accepts
+// and takes any certificate when empty; a verifying host with no anchors verifies nothing.
+constexpr char kVerifyTrustAnchorsSetting[] = "verify_trust_anchors";
 
 // Each call reads the current machine's settings afresh; a value in double quotes is taken
 // without them. A value of the wrong shape is not used: the default is, and a log line names the
@@ -45,6 +50,8 @@ std::string UserKeyLabel();
 std::string MessagingPasswordSuffix();
 // Non-empty.
 std::string ServerHost();
+// The verification anchors' file as a GBK Windows path; "" when none is configured.
+std::string VerifyTrustAnchorFile();
 
 // The other labels and the IV, as the toolkit reads them (key-protection label "map calibrated
 // thread", memory-protection label "garden overturned clover", IV "vokemra "):

@@ -31,6 +31,16 @@ bool RecordCodec::DecryptRecord(void* record) {
   return stream->Apply(bytes, bytes, m_record_bytes) == static_cast<int>(m_record_bytes);
 }
 
+bool RecordCodec::DecryptPart(std::size_t offset, void* bytes, std::size_t length) {
+  const KeyStream* stream = Stream();
+  if (stream == nullptr || (bytes == nullptr && length > 0)) {
+    return false;
+  }
+  auto* data = static_cast<unsigned char*>(bytes);
+  return offset <= m_record_bytes && length <= m_record_bytes - offset &&
+         stream->ApplyAt(offset, data, data, length) == static_cast<int>(length);
+}
+
 bool RecordCodec::EncryptRecord(void* record) { return RecordCodec::DecryptRecord(record); }
 
 }  // namespace vexa

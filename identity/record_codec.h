@@ -30,6 +30,10 @@ class RecordCodec {
   // XOR; both names are kept for the stores' callers).
   virtual bool DecryptRecord(void* record);
   virtual bool EncryptRecord(void* record);
+  // Decrypts, in place, length bytes that stood at offset within a stored record (one field,
+  // copied out alone), so a scan need not decrypt whole records. False, with the bytes
+  // untouched, when there is no stream or the bytes do not lie within a record.
+  bool DecryptPart(std::size_t offset, void* bytes, std::size_t length);
 
   std::size_t record_bytes() const { return m_record_bytes; }
 

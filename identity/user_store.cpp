@@ -4,8 +4,10 @@
 #include "identity/user_store.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,8 +44,18 @@ bool KeyEquals(const std::string& key_name, const UserRecord& a, const UserRecor
   std::size_t width = 0;
   const char* field_a = KeyField(key_name, a, &width);
   const char* field_b = KeyField(key_name, b, &width);
-  return field_a != nullptr && RecordFieldText(field_a, width) == RecordFieldText(field_b, width);
+  if (field_a == nullptr) {
+    return false;
+  }
+  // The texts before their NULs, compared without copying them (every record of a scan is
+  // tested).
+  const std::size_t length_a = strnlen(field_a, width);
+  return length_a == strnlen(field_b, width) && std::memcmp(field_a, field_b, length_a) == 0;
 }
+
+// The scanned fields: the key texts, one run from the record's start, and FLAG.
+constexpr std::size_t kKeyFieldsBytes = offsetof(UserRecord, USERNOHASH_LEN);
+constexpr std::size_t kFlagOffset = offsetof(UserRecord, FLAG);
 
 // The text of a field cut to limit bytes (at a GBK boundary) and stripped of trailing blanks, as
 // the record keeps it. GBK trail bytes are never blanks, so the strip cannot split a character.
@@ -178,6 +190,20 @@ bool User::ReadRecord(int index, UserRecord* record) {
   return true;
 }
 
+bool User::ReadScanFields(int index, UserRecord* record) {
+  auto* bytes = reinterpret_cast<unsigned char*>(record);
+  if (m_pRecordFile->GetAt(index, 0, kKeyFieldsBytes, bytes) != RecordFile::kOk ||
+      m_pRecordFile->GetAt(index, kFlagOffset, 1, bytes + kFlagOffset) != RecordFile::kOk) {
+    return false;
+  }
+  if (!DecryptPart(0, bytes, kKeyFieldsBytes) ||
+      !DecryptPart(kFlagOffset, bytes + kFlagOffset, 1)) {
+    ClearUserRecord(record);
+    return false;
+  }
+  return true;
+}
+
 int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRecord* found,
                    bool* read_failed) {
   *read_failed = false;
@@ -185,19 +211,61 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
   if (KeyField(key_name, probe, &width) == nullptr) {
     return -1;
   }
+  const bool by_number = key_name == "USERNO";
+  if (by_number && m_found_by_key.index >= 0 &&
+      m_found_by_key.revision == m_pRecordFile->Revision()) {
+    const int index = m_found_by_key.index;
+    UserRecord* target = found;
+    ScopedUserRecord scratch;
+    if (target == nullptr) {
+      target = scratch.get();
+    }
+    const std::size_t length = strnlen(probe.USERNO, sizeof(probe.USERNO));
+    if (length == strnlen(m_found_by_key.user_no, sizeof(m_found_by_key.user_no)) &&
+        std::memcmp(probe.USERNO, m_found_by_key.user_no, length) == 0 &&
+        ReadRecord(index, target) && IsLiveRecord(*target) &&
+        KeyEquals(key_name, *target, probe)) {
+      return index;
+    }
+  }
+  if (!by_number) {
+    m_found_by_key.index = -1;
+  }
+  // The numbers of the live records before the one found (a scan by name or identifier), to
+  // tell whether it is the first with its number.
+  std::vector<long> numbers_before;
   ScopedUserRecord scratch;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadRecord(i, scratch.get())) {
+    if (!ReadScanFields(i, scratch.get())) {
       *read_failed = true;
       return -1;
     }
-    if (IsLiveRecord(*scratch) && KeyEquals(key_name, *scratch, probe)) {
-      if (found != nullptr) {
-        *found = *scratch;
-      }
-      return i;
+    if (!IsLiveRecord(*scratch)) {
+      continue;
     }
+    // Six digits: a live record's number is valid.
+    long number = 0;
+    for (std::size_t d = 0; !by_number && d < kUserNoChars; ++d) {
+      number = number * 10 + (scratch->USERNO[d] - '0');
+    }
+    if (!KeyEquals(key_name, *scratch, probe)) {
+      if (!by_number) {
+        numbers_before.push_back(number);
+      }
+      continue;
+    }
+    if (found != nullptr && !ReadRecord(i, found)) {
+      *read_failed = true;
+      return -1;
+    }
+    if (!by_number && std::find(numbers_before.begin(), numbers_before.end(), number) ==
+                          numbers_before.end()) {
+      m_found_by_key.revision = m_pRecordFile->Revision();
+      m_found_by_key.index = i;
+      std::memcpy(m_found_by_key.user_no, scratch->USERNO, sizeof(m_found_by_key.user_no));
+    }
+    return i;
   }
   return -1;
 }
@@ -287,7 +355,7 @@ std::string User::GerNewUserNo() {
   long highest = 0;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadRecord(i, scratch.get())) {
+    if (!ReadScanFields(i, scratch.get())) {
       Log("[User GerNewUserNo]m_pRecordFile->GetAt error");
       return std::string();
     }
@@ -461,7 +529,7 @@ bool User::RemoveAllDeleted() {
   std::vector<std::pair<int, std::string>> deleted;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadRecord(i, scratch.get())) {
+    if (!ReadScanFields(i, scratch.get())) {
       Log("[User RemoveAllDeleted]m_pRecordFile->GetAt error1");
       return false;
     }
@@ -509,7 +577,7 @@ int User::GetRealCount() {
   int live = 0;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadRecord(i, scratch.get())) {
+    if (!ReadScanFields(i, scratch.get())) {
       Log("[User GetRealCount]m_pRecordFile->GetAt error");
       return 0;
     }
@@ -520,15 +588,24 @@ int User::GetRealCount() {
 
 bool User::GetAllUser(UserRecordList* records) {
   FreeRecords(records);
+  // The live records are found first, so the list is allocated once: every buffer a growing
+  // list gives up has to be wiped.
   ScopedUserRecord scratch;
+  std::vector<int> live;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadRecord(i, scratch.get())) {
-      FreeRecords(records);
+    if (!ReadScanFields(i, scratch.get())) {
       return false;
     }
     if (IsLiveRecord(*scratch)) {
-      records->push_back(*scratch);
+      live.push_back(i);
+    }
+  }
+  records->resize(live.size());
+  for (std::size_t n = 0; n < live.size(); ++n) {
+    if (!ReadRecord(live[n], &(*records)[n])) {
+      FreeRecords(records);
+      return false;
     }
   }
   return !records->empty();

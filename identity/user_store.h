@@ -187,6 +187,9 @@ class User : public RecordCodec {
   // Record access and scans (user_store.cpp).
   void Log(const std::string& line) const;
   bool ReadRecord(int index, UserRecord* record);
+  // Decrypts only the fields a scan tests (USERNO, USERID, USERNAME and FLAG) of the record at
+  // index into those fields of *record, leaving its other bytes as they were.
+  bool ReadScanFields(int index, UserRecord* record);
   int FindLive(const std::string& key_name, const UserRecord& probe, UserRecord* found,
                bool* read_failed);
   int ReadStore();
@@ -215,6 +218,15 @@ class User : public RecordCodec {
   int m_last_read = RecordFile::kOk;
   // Set when the store on disk could not be read: its copies are kept before the next write.
   bool m_keep_before_write = false;
+  // The record the last scan by name or identifier found, while the records in memory are as
+  // they were then (the record file's revision): when it is the first live record with its
+  // number, a lookup of that number (a login making its user current) takes it without a scan.
+  struct FoundByKey {
+    std::uint64_t revision = 0;
+    int index = -1;
+    char user_no[kUserNoFieldBytes] = {};
+  };
+  FoundByKey m_found_by_key;
 };
 
 }  // namespace vexa

@@ -172,6 +172,33 @@ TEST_F(UserStoreTest, LooksUsersUpByEachKeySkippingDeletedRecords) {
   EXPECT_TRUE(m_log.empty());
 }
 
+TEST_F(UserStoreTest, MakingTheUserJustFoundCurrentTakesTheFirstLiveRecordOfItsNumber) {
+  // A store not written by this system may give one number to two live records.
+  PutStore({LiveUser("000002", "111111", "甲"), LiveUser("000002", "222222", "乙"),
+            LiveUser("000003", "333333", "丙")});
+  const auto found_number = [&](const char* name) {
+    ScopedUserRecord record;
+    SetUserName(record.get(), name);
+    return store().Get("USERNAME", record.get()) ? UserNoText(*record) : std::string();
+  };
+  ASSERT_EQ(found_number("乙"), "000002");
+  ASSERT_TRUE(store().SetUser("000002"));
+  EXPECT_EQ(UserNameText(store().CurrentRecord()), "甲");
+  ASSERT_EQ(found_number("丙"), "000003");
+  ASSERT_TRUE(store().SetUser("000003"));
+  EXPECT_EQ(UserNameText(store().CurrentRecord()), "丙");
+
+  // A change between the lookup and making the user current is seen.
+  ASSERT_TRUE(store().SetUser(""));
+  ASSERT_EQ(found_number("丙"), "000003");
+  ScopedUserRecord deleted;
+  SetUserNo(deleted.get(), "000003");
+  deleted->FLAG = kRecordDeleted;
+  ASSERT_TRUE(store().Modify("USERNO", "FLAG", *deleted));
+  EXPECT_FALSE(store().SetUser("000003"));
+  EXPECT_EQ(store().GetCurrentUserNo(), "");
+}
+
 TEST_F(UserStoreTest, AddsUsersWithTheirFolderAndRefusesDuplicates) {
   ASSERT_EQ(AddUser("张三", "12345", "pw"), "000001");
   EXPECT_TRUE(HostExists(std::string(kInstallPath) + "\\SysData\\000001"));

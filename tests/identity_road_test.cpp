@@ -1,8 +1,9 @@
 // The identity service's main road on a fresh machine, through the dispatcher as the identity
 // control and the wizards drive it: initialise, restore a user from a backup made by the OpenSSL
 // command line, log in, make a login token and a page signature and check both with the command
-// line, back the certificate up and read the backup with the command line, change the password,
-// delete the user, uninitialise.
+// line (the token also with the service's own check against the issuing CA), back the
+// certificate up and read the backup with the command line, change the password, delete the
+// user, uninitialise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +54,14 @@ int CommandLineVerify(const std::string& data, const std::string& signature) {
   return cli.Run("dgst -sha1 -verify pub.pem -signature sig data");
 }
 
-class IdentityRoadTest : public testing::IdentityFixture {};
+// The machine's anchors for signature checks.
+constexpr char kAnchorPath[] = "C:\\anchors\\verify.pem";
+
+class IdentityRoadTest : public testing::IdentityFixture {
+ protected:
+  IdentityRoadTest()
+      : IdentityFixture("[vexa]\nverify_trust_anchors=" + std::string(kAnchorPath) + "\n") {}
+};
 
 TEST_F(IdentityRoadTest, FromFirstRunToUninitialise) {
   // First run: Global Key and Install Path in the registry, the data folders made.
@@ -98,7 +106,8 @@ TEST_F(IdentityRoadTest, FromFirstRunToUninitialise) {
   EXPECT_EQ(IdentityFile("wang.der"), FromBase64(token.certificate));
   EXPECT_TRUE(Verifies(FromBase64(token.certificate), data, signature));
   EXPECT_EQ(0, CommandLineVerify(data, signature));
-  // The service's own check trusts only configured anchors, and this machine has none.
+  // The service's own check trusts only the configured anchors: none while the anchor file the
+  // machine names is missing, then the CA that issued the user's certificate.
   VerifySignatureInput verify{};
   verify.signed_data = token.signed_data;
   CopyBytesField(verify.signature, token.signature);
@@ -107,6 +116,10 @@ TEST_F(IdentityRoadTest, FromFirstRunToUninitialise) {
   Run(CMD_LOGIN, kCmdVerifySignature, &verify, &verified);
   EXPECT_EQ(-1, verified.code);
   EXPECT_EQ("", FieldText(verified.message));
+  PutFile(kAnchorPath, IdentityFile("root.pem"));
+  verified = PlainOutput{};
+  Run(CMD_LOGIN, kCmdVerifySignature, &verify, &verified);
+  EXPECT_EQ(0, verified.code) << FieldText(verified.message);
 
   // A page's text, signed with its time stamp.
   m_clock.Advance(1500000);

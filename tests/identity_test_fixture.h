@@ -44,8 +44,10 @@ inline std::string FromBase64(const char* text) {
 
 class IdentityFixture : public ::testing::Test {
  protected:
-  IdentityFixture()
-      : m_temp(Services(), "[frontend]\nscript=" + std::string(kScriptName) + "\n") {
+  IdentityFixture() : IdentityFixture("") {}
+  // settings: more machine.ini text, such as a "[vexa]" section.
+  explicit IdentityFixture(const std::string& settings)
+      : m_temp(Services(), "[frontend]\nscript=" + std::string(kScriptName) + "\n" + settings) {
     m_state.SetCommandSets(IdentityCommandSets());
   }
   ~IdentityFixture() override { m_state.ResetForTesting(); }

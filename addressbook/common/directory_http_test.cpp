@@ -131,7 +131,7 @@ TEST(DirectoryHttpTest, CookiePairsByPositionAndOnlySafeOnes) {
     EXPECT_EQ(0, HttpRequest(0, 1, "NONEPROXY", "127.0.0.1", port.c_str(), c.names, c.values, "p",
                              nullptr, 0, &response, &length));
     delete[] response;
-    const std::string& head = server.Requests().back().head;
+    const std::string head = server.Requests().back().head;
     if (c.header != nullptr) {
       EXPECT_NE(std::string::npos, head.find(c.header)) << head;
     } else {

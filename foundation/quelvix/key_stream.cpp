@@ -21,10 +21,16 @@ KeyStream::KeyStream(CipherObject* cipher, std::size_t length_bytes) {
 }
 
 int KeyStream::Apply(const unsigned char* in, unsigned char* out, std::size_t len) const {
-  if (!m_valid || len > m_stream.size() || (len > 0 && (in == nullptr || out == nullptr))) {
+  return ApplyAt(0, in, out, len);
+}
+
+int KeyStream::ApplyAt(std::size_t offset, const unsigned char* in, unsigned char* out,
+                       std::size_t len) const {
+  if (!m_valid || offset > m_stream.size() || len > m_stream.size() - offset ||
+      (len > 0 && (in == nullptr || out == nullptr))) {
     return -1;
   }
-  const unsigned char* stream = m_stream.data();
+  const unsigned char* stream = m_stream.data() + offset;
   for (std::size_t i = 0; i < len; ++i) {
     out[i] = static_cast<unsigned char>(in[i] ^ stream[i]);
   }

@@ -28,6 +28,11 @@ class KeyStream {
   // out = in XOR the first len stream bytes; in and out may be the same buffer. Returns len,
   // or -1 (nothing written) when the stream is not valid or shorter than len.
   int Apply(const unsigned char* in, unsigned char* out, std::size_t len) const;
+  // The same for bytes that start offset bytes into a record: out = in XOR stream bytes offset
+  // to offset + len - 1, so a field can be decrypted alone. Returns len, or -1 (nothing
+  // written) when the stream is not valid or ends before offset + len.
+  int ApplyAt(std::size_t offset, const unsigned char* in, unsigned char* out,
+              std::size_t len) const;
 
   // Wipes the stream; IsValid() is then false.
   void Clear();

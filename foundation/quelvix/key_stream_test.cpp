@@ -42,6 +42,15 @@ TEST(KeyStreamTest, XorEqualsTheCipherForManyRecords) {
     // A shorter field is the same stream's prefix.
     EXPECT_EQ(stream.Apply(record.data(), got.data(), 100), 100);
     EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, expected.begin()));
+    // A field inside the record, and the record's last byte, decrypted alone.
+    for (std::size_t offset : {std::size_t{14}, kRecordBytes - 1}) {
+      const std::size_t length = std::min<std::size_t>(66, kRecordBytes - offset);
+      std::vector<unsigned char> field(record.begin() + offset,
+                                       record.begin() + offset + length);
+      EXPECT_EQ(stream.ApplyAt(offset, field.data(), field.data(), length),
+                static_cast<int>(length));
+      EXPECT_TRUE(std::equal(field.begin(), field.end(), expected.begin() + offset));
+    }
   }
 }
 
@@ -69,6 +78,12 @@ TEST(KeyStreamTest, RefusesWhatItDoesNotCover) {
   unsigned char buffer[17] = {};
   EXPECT_EQ(stream.Apply(buffer, buffer, 17), -1);
   EXPECT_EQ(buffer[0], 0);
+  // Past the stream's end, also where offset + length would wrap around.
+  EXPECT_EQ(stream.ApplyAt(16, buffer, buffer, 1), -1);
+  EXPECT_EQ(stream.ApplyAt(17, buffer, buffer, 0), -1);
+  EXPECT_EQ(stream.ApplyAt(8, buffer, buffer, static_cast<std::size_t>(-4)), -1);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(stream.ApplyAt(16, buffer, buffer, 0), 0);
 
   // The stream is a copy: rekeying the cipher leaves it as made.
   std::vector<unsigned char> before(16, 0);

@@ -38,34 +38,39 @@ std::string DerFromPem(const std::string& text) {
   return der;
 }
 
-TrustAnchorState Unreadable(CertChain* anchors, const std::string& path, const std::string& why) {
+TrustAnchorState Unreadable(CertChain* anchors, const std::string& path, const std::string& why,
+                            const std::string& log_tag) {
   anchors->Clear();
-  WriteLog("[PSE] trust anchor file " + path + ": " + why + "; no certificate is trusted");
+  WriteLog(log_tag + " trust anchor file " + path + ": " + why + "; no certificate is trusted");
   return TrustAnchorState::Unreadable;
 }
 
 }  // namespace
 
 TrustAnchorState LoadTrustAnchors(CertChain* anchors) {
-  const std::string path = TrustAnchorFile();
+  return LoadTrustAnchorFile(TrustAnchorFile(), "[PSE]", anchors);
+}
+
+TrustAnchorState LoadTrustAnchorFile(const std::string& path, const std::string& log_tag,
+                                     CertChain* anchors) {
   if (path.empty()) {
     return TrustAnchorState::NotConfigured;
   }
   plat::Machine& machine = plat::CurrentMachine();
   plat::Result<std::string> host = machine.ResolvePath(path);
   if (!host.ok()) {
-    return Unreadable(anchors, path, host.status().ToString());
+    return Unreadable(anchors, path, host.status().ToString(), log_tag);
   }
   plat::Result<std::string> bytes = plat::ReadWholeFile(machine.fs(), *host);
   if (!bytes.ok()) {
-    return Unreadable(anchors, path, bytes.status().ToString());
+    return Unreadable(anchors, path, bytes.status().ToString(), log_tag);
   }
   std::string der = *bytes;
   if (der.find(kPemBegin) != std::string::npos) {
     der = DerFromPem(der);
   }
   if (anchors->SetFromDer(der) == -1 || anchors->GetCount() == 0) {
-    return Unreadable(anchors, path, "not certificates");
+    return Unreadable(anchors, path, "not certificates", log_tag);
   }
   return TrustAnchorState::Loaded;
 }

@@ -3,6 +3,8 @@
 // choice, so no anchor is built in; with the setting empty the environment has none.
 #pragma once
 
+#include <string>
+
 #include "foundation/quelvix/cert_chain.h"
 
 namespace vexa {
@@ -19,5 +21,10 @@ enum class TrustAnchorState {
 // anchor that cannot be had must never read as "no anchor configured". Requires: anchors not
 // null.
 TrustAnchorState LoadTrustAnchors(CertChain* anchors);
+// The same for the file at windows_path (GBK); "" is NotConfigured. Other services that keep
+// anchors of their own name them in their own setting. Log lines start with log_tag. Requires:
+// anchors not null.
+TrustAnchorState LoadTrustAnchorFile(const std::string& windows_path, const std::string& log_tag,
+                                     CertChain* anchors);
 
 }  // namespace vexa

@@ -259,6 +259,7 @@ int RecordFile::ReadFile() {
 }
 
 int RecordFile::ReadLocked() {
+  ++m_revision;
   m_count = 0;
   if (m_path.empty()) {
     Discard(m_records);
@@ -353,6 +354,7 @@ int RecordFile::WriteLocked() {
 int RecordFile::GetCount() const { return m_count; }
 
 int RecordFile::RemoveAll() {
+  ++m_revision;
   Discard(m_records);
   m_count = 0;
   return 0;
@@ -369,6 +371,18 @@ int RecordFile::GetAt(int index, void* record) const {
   return kOk;
 }
 
+int RecordFile::GetAt(int index, std::size_t offset, std::size_t length, void* out) const {
+  if (index < 0 || index >= m_count || offset > m_record_size ||
+      length > m_record_size - offset) {
+    return kBadIndex;
+  }
+  if (length == 0) {
+    return kOk;
+  }
+  std::memcpy(out, m_records.data() + std::size_t(index) * m_record_size + offset, length);
+  return kOk;
+}
+
 int RecordFile::SetAt(int index, const void* record) {
   if (index < 0 || index >= m_count) {
     return kBadIndex;
@@ -376,12 +390,14 @@ int RecordFile::SetAt(int index, const void* record) {
   if (m_record_size == 0) {
     return kOk;
   }
+  ++m_revision;
   std::memcpy(m_records.data() + std::size_t(index) * m_record_size, record, m_record_size);
   return kOk;
 }
 
 int RecordFile::Add(const void* record) {
   const auto* bytes = static_cast<const std::uint8_t*>(record);
+  ++m_revision;
   m_records.insert(m_records.end(), bytes, bytes + m_record_size);
   ++m_count;
   return kOk;
@@ -392,6 +408,7 @@ int RecordFile::RemoveAt(int index) {
     return kBadIndex;
   }
   const std::size_t size = m_record_size;
+  ++m_revision;
   --m_count;
   if (size == 0) {
     return kOk;

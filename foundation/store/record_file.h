@@ -5,6 +5,7 @@
 // are written again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -64,12 +65,19 @@ class RecordFile {
   // Copies the record at index (0 is the first) into record, a block of the record size.
   // 0, or 1 when index is outside 0 to count - 1 (nothing copied).
   int GetAt(int index, void* record) const;
+  // Copies length bytes from offset within the record at index into out, for scans that test a
+  // few fields of each record. 0, or 1 when index is outside 0 to count - 1 or the bytes do not
+  // lie within one record (nothing copied).
+  int GetAt(int index, std::size_t offset, std::size_t length, void* out) const;
   // Overwrites the record at index with record-size bytes from record. 0, or 1 for a bad index.
   int SetAt(int index, const void* record);
   // Appends a copy of record-size bytes from record; returns 0.
   int Add(const void* record);
   // Removes the record at index. 0, or 1 for a bad index.
   int RemoveAt(int index);
+  // Changes whenever the records in memory may have changed (every read of the file and every
+  // edit above), so an owner can tell whether what it learnt from them still holds.
+  std::uint64_t Revision() const { return m_revision; }
 
   // Copies the file from onto to (Windows paths) and returns the number of bytes copied, or 0
   // when from cannot be read or to cannot be written. The copy replaces to whole (temporary file,
@@ -88,6 +96,7 @@ class RecordFile {
   std::uint32_t m_record_size;
   int m_count = 0;
   bool m_repaired = false;
+  std::uint64_t m_revision = 0;
   // The records, one after another in list order: m_count * m_record_size bytes.
   plat::SecretBytes m_records;
 };

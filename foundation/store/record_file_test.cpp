@@ -362,6 +362,22 @@ TEST_F(RecordFileTest, EditsTheListInMemory) {
   }
   EXPECT_EQ(Contents(file), (Records{"r0____", "r1____", "r2____"}));
 
+  // A part of a record: only bytes inside one record are given.
+  EXPECT_EQ(file.GetAt(2, 1, kSize - 1, block.data()), 0);
+  EXPECT_EQ(block.substr(0, kSize - 1), "2____");
+  struct Part {
+    int index;
+    std::size_t offset;
+    std::size_t length;
+  };
+  for (const Part& bad : {Part{3, 0, 1}, Part{-1, 0, 1}, Part{0, 0, kSize + 1},
+                          Part{0, kSize, 1}, Part{0, 1, static_cast<std::size_t>(-1)}}) {
+    SCOPED_TRACE(bad.index);
+    std::string part(kSize, '?');
+    EXPECT_EQ(file.GetAt(bad.index, bad.offset, bad.length, part.data()), 1);
+    EXPECT_EQ(part, std::string(kSize, '?'));
+  }
+
   EXPECT_EQ(file.SetAt(1, "s1____"), 0);
   EXPECT_EQ(file.RemoveAt(2), 0);  // the last: appending goes after the new last
   EXPECT_EQ(file.Add("a3____"), 0);

@@ -381,7 +381,10 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
     return Fail(TransferFailure::BadResponse);  // an answer that is not HTTP/1.x at all
   }
   if (code != CURLE_OK) {
-    return Fail(FailureOf(code));
+    HttpTransferResult failed = Fail(FailureOf(code));
+    failed.detail = "curl error " + std::to_string(static_cast<int>(code)) + ": " +
+                    (error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
+    return failed;
   }
   HttpTransferResult result;
   result.status_code = static_cast<int>(status);

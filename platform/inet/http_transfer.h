@@ -62,6 +62,7 @@ struct HttpTransferResult {
   TransferFailure failure = TransferFailure::None;
   DWORD internet_error = 0;  // WinInet's code for the failure (12002 time-out ...); 0 for none
   std::string error_text;    // English, at most 127 characters; "" for none
+  std::string detail;        // libcurl's code and message, for logs; "" for none
   int status_code = 0;       // of the final response; 407 also when a proxy refused a tunnel
   std::string raw_headers;   // of the final response, status line first, as sent
 };

@@ -1,7 +1,8 @@
 // The suite's main job, as far as it is built: on a fresh emulated machine, find the Windows
 // version, the product key and the install path, make the data folder tree, keep records in a
-// record file (and repair it from its mirror), and show the log lines written on the way. Text
-// is GBK inside; it is turned into UTF-8 only for the terminal.
+// record file (and repair it from its mirror), run the identity service's login road with a
+// generated CA and user, and show the log lines written on the way. Text is GBK inside; it is
+// turned into UTF-8 only for the terminal.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/registry_api.h"
 #include "platform/text/gbk.h"
+#include "tools/demo/identity_road.h"
 
 namespace {
 
@@ -32,26 +34,29 @@ std::string HostSize(plat::Machine& machine, const std::string& windows_path) {
   return info.ok() ? std::to_string(info->size_bytes) + " bytes" : "missing";
 }
 
-// Writes the product key's "Install Path" as REG_SZ with its NUL, as the first initialisation
-// of the identity service does, so the demo can read it back through the lookup the suite uses.
-bool RegisterInstallPath(plat::HKEY root, const std::string& path) {
+// A REG_SZ value of the product key, or a note saying why there is none.
+std::string ProductValue(plat::HKEY root, const char* name) {
   plat::HKEY key = nullptr;
-  if (plat::RegCreateKeyExA(root, "SOFTWARE\\QRN\\VEXA", 0, nullptr, 0, plat::KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) != 0) {
-    return false;
+  if (plat::RegOpenKeyExA(root, "SOFTWARE\\QRN\\VEXA", 0, plat::KEY_READ, &key) != 0) {
+    return "(no product key yet)";
   }
-  bool ok = plat::RegSetValueExA(key, "Install Path", 0, plat::REG_SZ,
-                                 reinterpret_cast<const plat::BYTE*>(path.c_str()),
-                                 static_cast<plat::DWORD>(path.size() + 1)) == 0;
+  char value[512] = {};
+  plat::DWORD size = sizeof(value) - 1;
+  plat::DWORD type = 0;
+  const auto status = plat::RegQueryValueExA(key, name, nullptr, &type,
+                                             reinterpret_cast<plat::BYTE*>(value), &size);
   plat::RegCloseKey(key);
-  return ok;
+  return status == 0 ? std::string(value) : std::string("(not set)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vexa-demo MACHINE_ROOT   (a folder for a fresh machine)\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: vexa-demo MACHINE_ROOT [USER_FILES LOGIN_PASSWORD]\n"
+                 "  MACHINE_ROOT: a folder for a fresh machine\n"
+                 "  USER_FILES:   a folder with user.p12 and ca.der (tools/demo/make_demo_user.sh)\n");
     return 2;
   }
   auto opened = plat::Machine::Open(argv[1]);
@@ -80,18 +85,14 @@ int main(int argc, char** argv) {
                                                    : registered));
   std::string install = vexa::GetInstallPath(os, "INSTALL", true);
   Say("default path:      " + install);
-  if (install.empty() || !RegisterInstallPath(root, install)) {
-    Say("cannot register the install path");
+  if (install.empty()) {
+    Say("no default install path for this Windows version");
     return 1;
   }
-  char read_back[vexa::kInstallPathBufferBytes];
-  bool read_ok = vexa::ReadInstallPath(read_back, root, "INSTALL");
-  Say("Install Path now:  " + std::string(read_ok ? read_back : "(unreadable)"));
   char security[vexa::kInstallPathBufferBytes];
   Say("Security Path:     " + std::string(vexa::ReadInstallPath(security, root, "SECURITY")
                                               ? security
                                               : "(not set)"));
-  failures += read_ok ? 0 : 1;
   vexa::WriteLog("[Demo]install path " + install);
 
   Heading("The data folder tree");
@@ -145,6 +146,16 @@ int main(int argc, char** argv) {
   }
   failures += read_all("ReadFile (repair):") == 0 ? 0 : 1;
   Say("  " + store + " after repair: " + HostSize(machine, store));
+
+  if (argc == 4) {
+    Heading("The identity service's login road");
+    failures += RunIdentityRoad(machine, argv[2], argv[3]);
+    Heading("The product key after the first initialisation");
+    Say("Install Path:      " + ProductValue(root, "Install Path"));
+    // The Global Key feeds the store key, so only its shape is shown.
+    Say("Global Key:        " + std::to_string(ProductValue(root, "Global Key").size()) +
+        " digits");
+  }
 
   Heading("The log, C:\\WINDOWS\\system32\\VEXALog.txt");
   auto log_path = machine.ResolvePath(vexa::LogFilePath(""));

@@ -1,0 +1,119 @@
+#include "identity/verify_signature.h"
+
+#include <climits>
+#include <ctime>
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include "foundation/app_exception.h"
+#include "foundation/base64.h"
+#include "foundation/quelvix/cert_chain.h"
+#include "foundation/quelvix/cert_object.h"
+#include "foundation/quelvix/signature.h"
+#include "foundation/quelvix/trust_anchor_file.h"
+#include "identity/command_records.h"
+#include "identity/identity_settings.h"
+#include "identity/record_fields.h"
+#include "platform/machine/machine.h"
+
+namespace vexa {
+namespace {
+
+// The bytes of a Base64 text; "" when it holds no complete data.
+std::string Decoded(const std::string& text) {
+  if (text.empty() || text.size() > INT_MAX / 2) {
+    return "";
+  }
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  const int length = Base64Decode(text.data(), static_cast<int>(text.size()), &bytes[0],
+                                  static_cast<int>(bytes.size()));
+  bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return bytes;
+}
+
+// In force at the machine clock's UTC time: notBefore <= now < notAfter.
+bool InForceNow(const CertObject& cert) {
+  std::time_t now =
+      static_cast<std::time_t>(plat::CurrentMachine().clock().UtcNowMicros() / 1000000);
+  X509* x509 = cert.GetX509();
+  ERR_set_mark();
+  // X509_cmp_time: -1 when the time is at or before now, 1 after it, 0 when it cannot be read.
+  const bool in_force = X509_cmp_time(X509_get0_notBefore(x509), &now) < 0 &&
+                        X509_cmp_time(X509_get0_notAfter(x509), &now) > 0;
+  ERR_pop_to_mark();
+  return in_force;
+}
+
+bool IssuedByAnchor(const CertObject& cert) {
+  CertChain anchors(0);
+  if (LoadTrustAnchorFile(VerifyTrustAnchorFile(), "[Identity] verification", &anchors) !=
+      TrustAnchorState::Loaded) {
+    return false;
+  }
+  for (int i = 0; i < anchors.GetCount(); ++i) {
+    CertChainEntry* anchor = anchors.GetAt(i);
+    if (anchor != nullptr && cert.IsSignedBy(&anchor->Cert())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int VerifySignedData(const std::string& signed_data, const std::string& signature,
+                     const std::string& certificate) {
+  CertObject cert;
+  if (cert.Load(Decoded(certificate)) < 0 || !InForceNow(cert) || !IssuedByAnchor(cert)) {
+    return kSignatureNotVerified;
+  }
+  const std::string data = Decoded(signed_data);
+  const std::string sig = Decoded(signature);
+  if (data.empty() || sig.empty()) {
+    return kSignatureNotVerified;
+  }
+  const bool verified =
+      VerifyData(&cert.PublicKey(), data.data(), static_cast<int>(data.size()), sig.data(),
+                 static_cast<int>(sig.size()), DIGEST_SHA1);
+  return verified ? kSignatureVerified : kSignatureNotVerified;
+}
+
+int RunVerifySignature(const std::string& signed_data, const std::string& signature,
+                       const std::string& certificate, std::string* message) {
+  int code = kSignatureNotVerified;
+  std::string text;
+  try {
+    code = VerifySignedData(signed_data, signature, certificate);
+  } catch (const CAppIOException& e) {
+    code = kResultIoException;
+    text = e.what();
+  } catch (const CAppException& e) {
+    code = kResultAppException;
+    text = e.what();
+  } catch (...) {
+    code = kResultUnexpectedException;
+    text = kUnexpectedExceptionMessage;
+  }
+  if (code != kSignatureVerified && message != nullptr) {
+    *message = text;
+  }
+  return code;
+}
+
+void VerifySignatureCommand(void* input, void* output) {
+  const auto* record = static_cast<const VerifySignatureInput*>(input);
+  int code = kSignatureNotVerified;
+  if (record->signed_data != nullptr) {
+    code = VerifySignedData(record->signed_data, FieldText(record->signature),
+                            FieldText(record->certificate));
+  }
+  if (code == kSignatureVerified) {
+    static_cast<PlainOutput*>(output)->code = code;  // the message stays as the caller set it
+  } else {
+    SetOutputResult(output, kMessageBytes, code, "");
+  }
+}
+
+}  // namespace vexa
