@@ -1,6 +1,5 @@
 #include "identity/user_manage.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -154,25 +153,28 @@ void UserManage::GetAllUser(const GetAllUserInput& input, GetAllUserOutput* outp
     return;
   }
   User& users = m_state.Users();
-  UserRecordList records;
-  if (!users.GetAllUser(&records)) {
+  // Each flag is the one the store would compute on making the user current; it is judged here
+  // from the record itself, so the list costs one pass over the store rather than one per user,
+  // and the current user is never changed. The records are visited one at a time, never all
+  // held at once.
+  const std::string today = ServerClockToday();
+  const std::size_t capacity = static_cast<std::size_t>(input.capacity);
+  std::size_t filled = 0;
+  const bool listed = users.VisitAllUsers([&](const UserRecord& record) {
+    if (filled >= capacity) {
+      return false;
+    }
+    const bool cert_valid = record.SOFTCERTVALIDFLAG == kSoftCertValid &&
+                            CertDerValidOnDay(CertBytes(record), today);
+    FillSummary(record, cert_valid, &output->users[filled]);
+    ++filled;
+    return true;
+  });
+  if (!listed) {
     WriteLog("[UserManage SetCurrentUser]g_GlobalVar->m_pUser->GetAllUser error");
     Fail(output, 1, kNoUsers);
     return;
   }
-  // Each flag is the one the store would compute on making the user current; it is judged here
-  // from the record itself, so the list costs one pass over the store rather than one per user,
-  // and the current user is never changed.
-  const std::string today = ServerClockToday();
-  const std::size_t count =
-      std::min(records.size(), static_cast<std::size_t>(input.capacity));
-  for (std::size_t i = 0; i < count; ++i) {
-    const UserRecord& record = records[i];
-    const bool cert_valid = record.SOFTCERTVALIDFLAG == kSoftCertValid &&
-                            CertDerValidOnDay(CertBytes(record), today);
-    FillSummary(record, cert_valid, &output->users[i]);
-  }
-  User::FreeRecords(&records);
   output->code = kResultOk;
 }
 

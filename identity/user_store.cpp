@@ -53,8 +53,6 @@ bool KeyEquals(const std::string& key_name, const UserRecord& a, const UserRecor
   return length_a == strnlen(field_b, width) && std::memcmp(field_a, field_b, length_a) == 0;
 }
 
-// The scanned fields: the key texts, one run from the record's start, and FLAG.
-constexpr std::size_t kKeyFieldsBytes = offsetof(UserRecord, USERNOHASH_LEN);
 constexpr std::size_t kFlagOffset = offsetof(UserRecord, FLAG);
 
 // The text of a field cut to limit bytes (at a GBK boundary) and stripped of trailing blanks, as
@@ -191,13 +189,16 @@ bool User::ReadRecord(int index, UserRecord* record) {
 }
 
 bool User::ReadScanFields(int index, UserRecord* record) {
-  auto* bytes = reinterpret_cast<unsigned char*>(record);
-  if (m_pRecordFile->GetAt(index, 0, kKeyFieldsBytes, bytes) != RecordFile::kOk ||
-      m_pRecordFile->GetAt(index, kFlagOffset, 1, bytes + kFlagOffset) != RecordFile::kOk) {
+  return ReadPart(index, offsetof(UserRecord, USERNO), sizeof(record->USERNO), record) &&
+         ReadPart(index, kFlagOffset, 1, record);
+}
+
+bool User::ReadPart(int index, std::size_t offset, std::size_t length, UserRecord* record) {
+  auto* bytes = reinterpret_cast<unsigned char*>(record) + offset;
+  if (m_pRecordFile->GetAt(index, offset, length, bytes) != RecordFile::kOk) {
     return false;
   }
-  if (!DecryptPart(0, bytes, kKeyFieldsBytes) ||
-      !DecryptPart(kFlagOffset, bytes + kFlagOffset, 1)) {
+  if (!DecryptPart(offset, bytes, length)) {
     ClearUserRecord(record);
     return false;
   }
@@ -208,10 +209,16 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
                    bool* read_failed) {
   *read_failed = false;
   std::size_t width = 0;
-  if (KeyField(key_name, probe, &width) == nullptr) {
+  const char* probe_field = KeyField(key_name, probe, &width);
+  if (probe_field == nullptr) {
     return -1;
   }
   const bool by_number = key_name == "USERNO";
+  // A record's key text equals the probe's when the bytes up to and with the probe's NUL (the
+  // whole field for a text that fills it) are the same; only those are decrypted.
+  const std::size_t key_offset =
+      static_cast<std::size_t>(probe_field - reinterpret_cast<const char*>(&probe));
+  const std::size_t compared = std::min(strnlen(probe_field, width) + 1, width);
   if (by_number && m_found_by_key.index >= 0 &&
       m_found_by_key.revision == m_pRecordFile->Revision()) {
     const int index = m_found_by_key.index;
@@ -249,7 +256,12 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
     for (std::size_t d = 0; !by_number && d < kUserNoChars; ++d) {
       number = number * 10 + (scratch->USERNO[d] - '0');
     }
-    if (!KeyEquals(key_name, *scratch, probe)) {
+    const auto* record_field = reinterpret_cast<const char*>(scratch.get()) + key_offset;
+    if (!by_number && !ReadPart(i, key_offset, compared, scratch.get())) {
+      *read_failed = true;
+      return -1;
+    }
+    if (std::memcmp(record_field, probe_field, compared) != 0) {
       if (!by_number) {
         numbers_before.push_back(number);
       }
@@ -586,20 +598,27 @@ int User::GetRealCount() {
   return live;
 }
 
-bool User::GetAllUser(UserRecordList* records) {
-  FreeRecords(records);
-  // The live records are found first, so the list is allocated once: every buffer a growing
-  // list gives up has to be wiped.
+bool User::FindAllLive(std::vector<int>* indexes) {
   ScopedUserRecord scratch;
-  std::vector<int> live;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
     if (!ReadScanFields(i, scratch.get())) {
       return false;
     }
     if (IsLiveRecord(*scratch)) {
-      live.push_back(i);
+      indexes->push_back(i);
     }
+  }
+  return true;
+}
+
+bool User::GetAllUser(UserRecordList* records) {
+  FreeRecords(records);
+  // The live records are found first, so the list is allocated once: every buffer a growing
+  // list gives up has to be wiped.
+  std::vector<int> live;
+  if (!FindAllLive(&live)) {
+    return false;
   }
   records->resize(live.size());
   for (std::size_t n = 0; n < live.size(); ++n) {
@@ -609,6 +628,23 @@ bool User::GetAllUser(UserRecordList* records) {
     }
   }
   return !records->empty();
+}
+
+bool User::VisitAllUsers(const std::function<bool(const UserRecord&)>& visit) {
+  std::vector<int> live;
+  if (!FindAllLive(&live) || live.empty()) {
+    return false;
+  }
+  ScopedUserRecord record;
+  for (int index : live) {
+    if (!ReadRecord(index, record.get())) {
+      return false;
+    }
+    if (!visit(*record)) {
+      break;
+    }
+  }
+  return true;
 }
 
 void User::FreeRecords(UserRecordList* records) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/cipher_object.h"
@@ -124,6 +125,10 @@ class User : public RecordCodec {
   // Every live record, plain, in file order. False (records empty) when there is none or a
   // record cannot be read.
   bool GetAllUser(UserRecordList* records);
+  // Calls visit with each live record, plain, in file order, one at a time (the record is wiped
+  // after the call); stops early when visit returns false. False, without a call, when there is
+  // no live record or a record cannot be read. Lists every user without holding all of them.
+  bool VisitAllUsers(const std::function<bool(const UserRecord&)>& visit);
   // Wipes and empties the list of GetAllUser.
   static void FreeRecords(UserRecordList* records);
 
@@ -187,9 +192,13 @@ class User : public RecordCodec {
   // Record access and scans (user_store.cpp).
   void Log(const std::string& line) const;
   bool ReadRecord(int index, UserRecord* record);
-  // Decrypts only the fields a scan tests (USERNO, USERID, USERNAME and FLAG) of the record at
-  // index into those fields of *record, leaving its other bytes as they were.
+  // Decrypts only the fields every scan tests (USERNO and FLAG) of the record at index into
+  // those fields of *record, leaving its other bytes as they were.
   bool ReadScanFields(int index, UserRecord* record);
+  // The same for length bytes at offset (a part of one field).
+  bool ReadPart(int index, std::size_t offset, std::size_t length, UserRecord* record);
+  // The indexes of the live records, in file order; false when a record cannot be read.
+  bool FindAllLive(std::vector<int>* indexes);
   int FindLive(const std::string& key_name, const UserRecord& probe, UserRecord* found,
                bool* read_failed);
   int ReadStore();

@@ -1,37 +1,24 @@
 #include "identity/verify_signature.h"
 
-#include <climits>
 #include <ctime>
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
-#include "foundation/app_exception.h"
-#include "foundation/base64.h"
 #include "foundation/quelvix/cert_chain.h"
 #include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/signature.h"
 #include "foundation/quelvix/trust_anchor_file.h"
+#include "identity/base64_text.h"
 #include "identity/command_records.h"
 #include "identity/identity_settings.h"
 #include "identity/record_fields.h"
+#include "identity/toolkit_call.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {
 namespace {
-
-// The bytes of a Base64 text; "" when it holds no complete data.
-std::string Decoded(const std::string& text) {
-  if (text.empty() || text.size() > INT_MAX / 2) {
-    return "";
-  }
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  const int length = Base64Decode(text.data(), static_cast<int>(text.size()), &bytes[0],
-                                  static_cast<int>(bytes.size()));
-  bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return bytes;
-}
 
 // In force at the machine clock's UTC time: notBefore <= now < notAfter.
 bool InForceNow(const CertObject& cert) {
@@ -66,11 +53,11 @@ bool IssuedByAnchor(const CertObject& cert) {
 int VerifySignedData(const std::string& signed_data, const std::string& signature,
                      const std::string& certificate) {
   CertObject cert;
-  if (cert.Load(Decoded(certificate)) < 0 || !InForceNow(cert) || !IssuedByAnchor(cert)) {
+  if (cert.Load(DecodeBase64Text(certificate)) < 0 || !InForceNow(cert) || !IssuedByAnchor(cert)) {
     return kSignatureNotVerified;
   }
-  const std::string data = Decoded(signed_data);
-  const std::string sig = Decoded(signature);
+  const std::string data = DecodeBase64Text(signed_data);
+  const std::string sig = DecodeBase64Text(signature);
   if (data.empty() || sig.empty()) {
     return kSignatureNotVerified;
   }
@@ -82,22 +69,10 @@ int VerifySignedData(const std::string& signed_data, const std::string& signatur
 
 int RunVerifySignature(const std::string& signed_data, const std::string& signature,
                        const std::string& certificate, std::string* message) {
-  int code = kSignatureNotVerified;
-  std::string text;
-  try {
-    code = VerifySignedData(signed_data, signature, certificate);
-  } catch (const CAppIOException& e) {
-    code = kResultIoException;
-    text = e.what();
-  } catch (const CAppException& e) {
-    code = kResultAppException;
-    text = e.what();
-  } catch (...) {
-    code = kResultUnexpectedException;
-    text = kUnexpectedExceptionMessage;
-  }
-  if (code != kSignatureVerified && message != nullptr) {
-    *message = text;
+  const int code = RunCatchingToolkitExceptions(
+      [&] { return VerifySignedData(signed_data, signature, certificate); }, message);
+  if (code == kSignatureNotVerified && message != nullptr) {
+    message->clear();
   }
   return code;
 }

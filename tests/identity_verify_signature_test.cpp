@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/quelvix/pkcs12_object.h"
+#include "identity/cert_backup_check.h"
+#include "identity/cert_from_backup.h"
+#include "identity/cert_user_id.h"
 #include "identity/verify_signature.h"
 #include "tests/identity_test_fixture.h"
 
@@ -17,6 +21,10 @@ using testing::IdentityFile;
 
 constexpr char kName[] = "王小明";
 constexpr char kAnchorPath[] = "C:\\anchors\\verify.pem";
+
+plat::SecretBytes Secret(const std::string& text) {
+  return plat::SecretFrom(text.data(), text.size());
+}
 
 std::string ToBase64(const std::string& bytes) {
   std::string text(bytes.size() / 3 * 4 + 5, '\0');
@@ -194,6 +202,103 @@ TEST_F(VerifyWithoutAnchorSettingTest, NothingVerifies) {
   std::string message = "untouched";
   EXPECT_EQ(-1, RunVerifySignature(m_token.data, m_token.signature, m_token.certificate, &message));
   EXPECT_EQ("", message);
+}
+
+// What a host matches after the check: the token's USERID against its certificate's.
+TEST_F(VerifySignatureTest, TokenUserIsTheCertificatesUser) {
+  std::string user_id;
+  std::string message = "untouched";
+  ASSERT_EQ(0, GetUserIdFromCert(m_token.certificate, &user_id, &message));
+  EXPECT_EQ("untouched", message);
+  const std::string data = testing::FromBase64(m_token.data.c_str());
+  ASSERT_GT(data.size(), 8u);
+  EXPECT_EQ(data.substr(data.find('~') + 1, data.size() - 8 - data.find('~') - 1), user_id);
+}
+
+TEST(CertUserIdTest, FirstPartOfTheSerialNumberOrCodeOne) {
+  struct Case {
+    const char* name;
+    std::string certificate;  // Base64
+    int code;
+    std::string user_id;
+  };
+  const std::vector<Case> cases = {
+      {"six digits", ToBase64(IdentityFile("wang.der")), 0, "310101"},
+      {"seven digits", ToBase64(IdentityFile("long_id.der")), 0, "3101050"},
+      {"no serialNumber", ToBase64(CertFile("ca.der")), 1, ""},
+      {"not a certificate", ToBase64("not a certificate"), 1, ""},
+      {"not Base64", "****", 1, ""},
+      {"empty", "", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string user_id = "untouched";
+    std::string message;
+    EXPECT_EQ(c.code, GetUserIdFromCert(c.certificate, &user_id, &message));
+    EXPECT_EQ(c.code == 0 ? c.user_id : "untouched", user_id);
+    EXPECT_EQ(c.code == 0 ? "" : kCertUserIdMissingMessage, message);
+  }
+}
+
+// The export's backup, opened with the login password, gives the certificate of the user's
+// tokens; any other password gives none.
+TEST_F(VerifySignatureTest, BackupGivesTheTokensCertificate) {
+  const std::string path = "C:\\backup\\export.p12";
+  PlainOutput exported = Export(path, "NewPass1");
+  ASSERT_EQ(0, exported.code) << FieldText(exported.message);
+  const std::string backup = ToBase64(FileAt(path));
+  std::string certificate;
+  std::string message = "untouched";
+  ASSERT_EQ(0, GetCertFromPkcs12(backup, Secret("NewPass1"), &certificate, &message));
+  EXPECT_EQ(m_token.certificate, certificate);
+  EXPECT_EQ("untouched", message);
+
+  certificate = "untouched";
+  EXPECT_EQ(kBackupNoCert, GetCertFromPkcs12(backup, Secret("Wang1234"), &certificate, &message));
+  EXPECT_EQ(kBackupNoCertMessage, message);
+  EXPECT_EQ("untouched", certificate);
+}
+
+// Backups whose key is missing or not the certificate's, and texts that are no backup.
+TEST(CertFromBackupTest, RefusesWhatIsNotAUsersOwnPair) {
+  const plat::SecretBytes password = BackupFilePassword(Secret("Wang1234"));
+  Pkcs12Object original(IdentityFile("wang.p12"));
+  KeyObject wang_key(KEY_ALG_RSA, KEY_PRIVATE, std::string());
+  ASSERT_EQ(0, original.GetKey(&wang_key, "default", password, 0));
+  CertObject wang_cert(IdentityFile("wang.der"));
+  CertObject li_cert(IdentityFile("li.der"));
+  Pkcs12Object cert_only;
+  cert_only.AddCert(&wang_cert, "default", password);
+  Pkcs12Object mixed;
+  mixed.AddCert(&li_cert, "default", password);
+  mixed.AddKey(&wang_key, "default", password);
+  Pkcs12Object renamed;
+  renamed.AddCert(&wang_cert, "wang", password);
+  renamed.AddKey(&wang_key, "wang", password);
+
+  struct Case {
+    const char* name;
+    std::string backup;  // Base64
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"the generated backup", ToBase64(IdentityFile("wang.p12")), 0, "untouched"},
+      {"no key", ToBase64(cert_only.Serialize()), kBackupNoKey, kBackupNoKeyMessage},
+      {"another user's certificate", ToBase64(mixed.Serialize()), kBackupKeyMismatch,
+       kBackupKeyMismatchMessage},
+      {"not named default", ToBase64(renamed.Serialize()), kBackupNoCert, kBackupNoCertMessage},
+      {"not PKCS #12", ToBase64("not a backup"), kResultAppException, "ERR PFX LOAD"},
+      {"empty", "", kBackupNoCert, kBackupNoCertMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string certificate = "untouched";
+    std::string message = "untouched";
+    EXPECT_EQ(c.code, GetCertFromPkcs12(c.backup, Secret("Wang1234"), &certificate, &message));
+    EXPECT_EQ(c.message, message);
+    EXPECT_EQ(c.code == 0 ? ToBase64(IdentityFile("wang.der")) : "untouched", certificate);
+  }
 }
 
 // The process's service entry comes with the real commands registered, once.

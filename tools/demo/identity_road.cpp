@@ -64,8 +64,7 @@ int RunIdentityRoad(plat::Machine& machine, const std::string& files,
     std::printf("cannot set the trust anchor\n");
     return 1;
   }
-  vexa::GlobalState& state = vexa::TheGlobalState();
-  state.SetCommandSets(vexa::IdentityCommandSets());
+  vexa::GlobalState& state = vexa::IdentityService();
 
   std::string message;
   int code = state.InitializeGlobal(&message);
