@@ -8,6 +8,7 @@
 
 #include "channel/http_common/exchange.h"
 #include "channel/http_common/proxy_choice.h"
+#include "platform/kernel/message_queue.h"
 
 namespace vexaclient {
 namespace {
@@ -127,8 +128,15 @@ void OnDownloadProgress(DownloadProgress* progress, float kilobytes) {
 }
 
 BOOL PeekAndPump() {
-  // FIXME: the platform has no thread message queue yet, so there is nothing to pump; once it
-  // has, this peeks, lets the queue dispatch one message and reposts WM_QUIT.
+  plat::MSG msg;
+  while (plat::PeekMessageA(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+    if (msg.message == plat::WM_QUIT) {
+      // The thread's own loop has to see the quit as well.
+      plat::PostQuitMessage(static_cast<int>(msg.wParam));
+      return FALSE;
+    }
+    plat::DispatchMessageA(&msg);
+  }
   return TRUE;
 }
 

@@ -43,6 +43,7 @@ constexpr WinError kErrorRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT: a h
 constexpr WinError kErrorKeyDeleted = 1018;      // ERROR_KEY_DELETED: key marked for deletion
 constexpr WinError kErrorChildMustBeVolatile = 1021;
 constexpr WinError kErrorCancelled = 1223;
+constexpr WinError kErrorInvalidThreadId = 1444;
 
 // The Windows names of the codes, for Windows-shaped callers that compare an LSTATUS or the last
 // error with them ("if (rc != ERROR_SUCCESS)"). Signed, as Windows defines them, so comparing
@@ -60,6 +61,7 @@ constexpr std::int32_t ERROR_MORE_DATA = 234;
 constexpr std::int32_t ERROR_NO_MORE_ITEMS = 259;
 constexpr std::int32_t ERROR_REGISTRY_CORRUPT = 1015;
 constexpr std::int32_t ERROR_KEY_DELETED = 1018;
+constexpr std::int32_t ERROR_INVALID_THREAD_ID = 1444;
 
 // Short English description of a code, as the system's message table would give it.
 const char* WinErrorText(WinError code);

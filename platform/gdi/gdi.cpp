@@ -1,0 +1,329 @@
+// The emulated GDI's objects and calls over the process handle table.
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+
+namespace plat {
+namespace {
+
+class BitmapObject : public KernelObject {
+ public:
+  explicit BitmapObject(std::shared_ptr<Raster> raster) : m_raster(std::move(raster)) {}
+  const char* KindName() const override { return "bitmap"; }
+  const std::shared_ptr<Raster>& raster() const { return m_raster; }
+
+ private:
+  std::shared_ptr<Raster> m_raster;
+};
+
+class BrushObject : public KernelObject {
+ public:
+  explicit BrushObject(COLORREF colour) : m_colour(colour) {}
+  const char* KindName() const override { return "brush"; }
+  COLORREF colour() const { return m_colour; }
+
+ private:
+  COLORREF m_colour;
+};
+
+// A DC's state. The DC keeps its selected objects alive, so deleting their handles while they are
+// selected cannot leave it drawing into freed memory.
+class DeviceContextObject : public KernelObject {
+ public:
+  const char* KindName() const override { return "device context"; }
+
+  std::mutex mutex;
+  bool memory = false;
+  bool printing = false;
+  std::shared_ptr<Raster> surface;  // a surface DC's target; unused for memory DCs
+  std::shared_ptr<BitmapObject> bitmap;
+  HGDIOBJ bitmap_handle = nullptr;
+  std::shared_ptr<BrushObject> brush;
+  HGDIOBJ brush_handle = nullptr;
+  POINT origin{0, 0};
+  COLORREF text_colour = RGB(0, 0, 0);
+  int bk_mode = OPAQUE;
+
+  // Requires: mutex held.
+  Raster* Target() const {
+    if (memory) {
+      return bitmap != nullptr ? bitmap->raster().get() : nullptr;
+    }
+    return surface.get();
+  }
+};
+
+template <typename T>
+std::shared_ptr<T> Lookup(const void* handle) {
+  auto found = ProcessHandles().Get<T>(const_cast<void*>(handle));
+  if (!found.ok()) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  return *found;
+}
+
+HDC ToHdc(HANDLE h) { return reinterpret_cast<HDC>(h); }
+
+RECT ToDevice(const DeviceContextObject& dc, const RECT& r) {
+  return RECT{r.left - dc.origin.x, r.top - dc.origin.y, r.right - dc.origin.x,
+              r.bottom - dc.origin.y};
+}
+
+}  // namespace
+
+HDC CreateSurfaceDC(std::shared_ptr<Raster> surface, bool printing) {
+  auto dc = std::make_shared<DeviceContextObject>();
+  dc->surface = std::move(surface);
+  dc->printing = printing;
+  return ToHdc(ProcessHandles().Insert(dc));
+}
+
+std::shared_ptr<Raster> SurfaceOf(HDC hdc) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (dc->memory) {
+    return dc->bitmap != nullptr ? dc->bitmap->raster() : nullptr;
+  }
+  return dc->surface;
+}
+
+BOOL IsPrinting(HDC hdc) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  return dc != nullptr && dc->printing ? kTrue : kFalse;
+}
+
+HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc != nullptr && Lookup<DeviceContextObject>(hdc) == nullptr) {
+    return nullptr;
+  }
+  auto dc = std::make_shared<DeviceContextObject>();
+  dc->memory = true;
+  return ToHdc(ProcessHandles().Insert(dc));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  if (Lookup<DeviceContextObject>(hdc) == nullptr) {
+    return nullptr;
+  }
+  if (width <= 0 || height <= 0) {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  auto bitmap = std::make_shared<BitmapObject>(std::make_shared<Raster>(width, height));
+  return reinterpret_cast<HBITMAP>(ProcessHandles().Insert(bitmap));
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  return reinterpret_cast<HBRUSH>(
+      ProcessHandles().Insert(std::make_shared<BrushObject>(colour & 0x00FFFFFF)));
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return nullptr;
+  }
+  auto found = ProcessHandles().Get<KernelObject>(object);
+  if (!found.ok()) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (auto bitmap = std::dynamic_pointer_cast<BitmapObject>(*found)) {
+    if (!dc->memory) {
+      SetLastError(kErrorInvalidParameter);
+      return nullptr;
+    }
+    HGDIOBJ previous = dc->bitmap_handle;
+    dc->bitmap = bitmap;
+    dc->bitmap_handle = object;
+    return previous;
+  }
+  if (auto brush = std::dynamic_pointer_cast<BrushObject>(*found)) {
+    HGDIOBJ previous = dc->brush_handle;
+    dc->brush = brush;
+    dc->brush_handle = object;
+    return previous;
+  }
+  SetLastError(kErrorInvalidHandle);
+  return nullptr;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (Lookup<DeviceContextObject>(hdc) == nullptr) {
+    return kFalse;
+  }
+  return ProcessHandles().Close(hdc).ok() ? kTrue : kFalse;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto found = ProcessHandles().Get<KernelObject>(object);
+  if (!found.ok() || (std::dynamic_pointer_cast<BitmapObject>(*found) == nullptr &&
+                      std::dynamic_pointer_cast<BrushObject>(*found) == nullptr)) {
+    SetLastError(kErrorInvalidHandle);
+    return kFalse;
+  }
+  return ProcessHandles().Close(object).ok() ? kTrue : kFalse;
+}
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return kFalse;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (previous != nullptr) {
+    *previous = dc->origin;
+  }
+  dc->origin = POINT{x, y};
+  return kTrue;
+}
+
+int GetClipBox(HDC hdc, RECT* rect) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr || rect == nullptr) {
+    return ERROR_REGION;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  const Raster* target = dc->Target();
+  const int width = target != nullptr ? target->width() : 0;
+  const int height = target != nullptr ? target->height() : 0;
+  *rect = RECT{dc->origin.x, dc->origin.y, dc->origin.x + width, dc->origin.y + height};
+  return width > 0 && height > 0 ? SIMPLEREGION : NULLREGION;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  auto brush = Lookup<BrushObject>(hbrush);
+  if (dc == nullptr || brush == nullptr || rect == nullptr) {
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (Raster* target = dc->Target()) {
+    target->Fill(ToDevice(*dc, *rect), brush->colour());
+  }
+  return 1;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return kFalse;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  Raster* target = dc->Target();
+  if (target == nullptr || right <= left || bottom <= top) {
+    return kTrue;
+  }
+  const RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
+  if (dc->brush != nullptr) {
+    target->Fill(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, dc->brush->colour());
+  }
+  const COLORREF pen = RGB(0, 0, 0);
+  target->Fill(RECT{r.left, r.top, r.right, r.top + 1}, pen);
+  target->Fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, pen);
+  target->Fill(RECT{r.left, r.top, r.left + 1, r.bottom}, pen);
+  target->Fill(RECT{r.right - 1, r.top, r.right, r.bottom}, pen);
+  return kTrue;
+}
+
+BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src_x, int src_y,
+            DWORD rop) {
+  auto dst = Lookup<DeviceContextObject>(hdst);
+  auto src = Lookup<DeviceContextObject>(hsrc);
+  if (dst == nullptr || src == nullptr) {
+    return kFalse;
+  }
+  if (rop != SRCCOPY) {
+    SetLastError(kErrorNotSupported);
+    return kFalse;
+  }
+  // Take a copy of the source first: src and dst may be the same DC, and locking two DCs in
+  // caller order could deadlock against a copy the other way.
+  std::shared_ptr<Raster> from;
+  POINT from_origin;
+  {
+    std::lock_guard<std::mutex> lock(src->mutex);
+    if (src->Target() == nullptr) {
+      return kTrue;
+    }
+    from = std::make_shared<Raster>(*src->Target());
+    from_origin = src->origin;
+  }
+  std::lock_guard<std::mutex> lock(dst->mutex);
+  Raster* to = dst->Target();
+  if (to == nullptr) {
+    return kTrue;
+  }
+  const int sx0 = src_x - from_origin.x;
+  const int sy0 = src_y - from_origin.y;
+  const int dx0 = x - dst->origin.x;
+  const int dy0 = y - dst->origin.y;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const int sx = sx0 + col;
+      const int sy = sy0 + row;
+      if (sx < 0 || sy < 0 || sx >= from->width() || sy >= from->height()) {
+        continue;
+      }
+      to->SetPixel(dx0 + col, dy0 + row, from->Pixel(sx, sy));
+    }
+  }
+  return kTrue;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF colour) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return CLR_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  return std::exchange(dc->text_colour, colour & 0x00FFFFFF);
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) {
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  return std::exchange(dc->bk_mode, mode);
+}
+
+int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr || text == nullptr || rect == nullptr) {
+    return 0;
+  }
+  const std::size_t length = count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (Raster* target = dc->Target()) {
+    target->AddText(TextRecord{std::string(text, length), ToDevice(*dc, *rect), dc->text_colour,
+                               format});
+  }
+  // The height of the classic 8-point system font's line, so callers that lay out by the result
+  // get a plausible value.
+  constexpr int kLineHeight = 16;
+  return kLineHeight;
+}
+
+DWORD GetSysColor(int index) {
+  switch (index) {
+    case COLOR_BTNFACE:
+      return RGB(240, 240, 240);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,87 @@
+// Device contexts, bitmaps and brushes of the emulated GDI, drawing into RGB rasters. Their handles
+// are typed entries of the process handle table, so a closed or wrong-kind handle makes the call
+// fail (ERROR_INVALID_HANDLE) instead of touching freed memory.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "platform/gdi/raster.h"
+
+namespace plat {
+
+// Distinct pointer types, as Windows declares them, so an HBRUSH cannot be passed for an HDC.
+struct HDC__;
+struct HBITMAP__;
+struct HBRUSH__;
+using HDC = HDC__*;
+using HBITMAP = HBITMAP__*;
+using HBRUSH = HBRUSH__*;
+using HGDIOBJ = void*;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int ERROR_REGION = 0;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_SINGLELINE = 0x0020;
+// What SetBkMode and SetTextColor return on a bad handle.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// A device context drawing straight onto surface (a window's paint DC or a printer's), its window
+// origin at (0, 0) and its clip box the whole surface. printing: the DC is a printer's.
+// Requires: surface != nullptr.
+HDC CreateSurfaceDC(std::shared_ptr<Raster> surface, bool printing = false);
+// The surface an HDC draws into (its selected bitmap for a memory DC); nullptr for a bad handle
+// or a memory DC with no bitmap selected.
+std::shared_ptr<Raster> SurfaceOf(HDC dc);
+// TRUE when dc is a printer's DC.
+BOOL IsPrinting(HDC dc);
+
+// A memory DC with no bitmap selected; nullptr (last error 6) when dc is not open.
+// dc may be nullptr (compatible with the screen).
+HDC CreateCompatibleDC(HDC dc);
+// A width x height bitmap, black; nullptr when dc is not open or a size is not positive.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Selects a bitmap (memory DCs only) or a brush; returns the one it replaces (nullptr when there
+// was none before, and on failure, which leaves the DC as it was).
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Close the handle; FALSE with last error 6 when it is not open or of another kind. An object
+// still selected into a DC lives on until the DC lets it go.
+BOOL DeleteDC(HDC dc);
+BOOL DeleteObject(HGDIOBJ object);
+
+// Window origin: the logical point that maps to the surface's (0, 0).
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+// The clip box in logical coordinates; ERROR_REGION for a bad handle.
+int GetClipBox(HDC dc, RECT* rect);
+
+// Fills rect (logical, right and bottom excluded) with brush.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Outline in black, inside filled with the selected brush (no brush: outline only).
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// Copies a width x height block from src at (src_x, src_y) to dst at (x, y); only SRCCOPY.
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
+            DWORD rop);
+
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+int SetBkMode(HDC dc, int mode);
+// Records text, the rectangle (device coordinates) and the text colour on the surface; glyphs are
+// not rendered. Returns a nominal text height, 0 on failure. count -1: text is NUL-terminated.
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
+
+// Colours of the classic Windows scheme; 0 for an unknown index.
+DWORD GetSysColor(int index);
+
+}  // namespace plat

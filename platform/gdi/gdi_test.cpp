@@ -1,0 +1,113 @@
+// Device contexts, handles and PNG files of the emulated GDI.
+#include "platform/gdi/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/png.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+#include "platform/testing/temp_machine.h"
+
+namespace plat {
+namespace {
+
+TEST(GdiTest, WrongOrClosedHandlesFail) {
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  HDC dc = CreateSurfaceDC(std::make_shared<Raster>(4, 4));
+  RECT r{0, 0, 2, 2};
+  // A brush passed as a DC and a DC passed as a brush.
+  EXPECT_EQ(FillRect(reinterpret_cast<HDC>(brush), &r, brush), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(kErrorInvalidHandle));
+  EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(dc)), 0);
+  EXPECT_EQ(DeleteObject(dc), kFalse);
+  EXPECT_EQ(DeleteDC(reinterpret_cast<HDC>(brush)), kFalse);
+
+  EXPECT_EQ(DeleteObject(brush), kTrue);
+  EXPECT_EQ(DeleteObject(brush), kFalse);
+  EXPECT_EQ(FillRect(dc, &r, brush), 0);
+  EXPECT_EQ(DeleteDC(dc), kTrue);
+  EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
+  EXPECT_EQ(CreateCompatibleDC(dc), nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(dc, 2, 2), nullptr);
+}
+
+TEST(GdiTest, SelectedBitmapOutlivesItsDeletedHandle) {
+  auto screen = std::make_shared<Raster>(4, 4);
+  HDC dc = CreateSurfaceDC(screen);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(SelectObject(mem, bitmap), nullptr);
+  EXPECT_EQ(DeleteObject(bitmap), kTrue);
+  HBRUSH brush = CreateSolidBrush(RGB(9, 8, 7));
+  RECT r{0, 0, 4, 4};
+  EXPECT_EQ(FillRect(mem, &r, brush), 1);
+  EXPECT_EQ(BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY), kTrue);
+  EXPECT_EQ(screen->Pixel(3, 3), RGB(9, 8, 7));
+  EXPECT_EQ(DeleteObject(brush), kTrue);
+  EXPECT_EQ(DeleteDC(mem), kTrue);
+  EXPECT_EQ(DeleteDC(dc), kTrue);
+}
+
+// Drawing into a memory DC whose origin was moved lands in the target at the same logical place.
+TEST(GdiTest, MemoryDcWithMovedOriginBlitsToTheSameCoordinates) {
+  auto screen = std::make_shared<Raster>(10, 10);
+  HDC dc = CreateSurfaceDC(screen);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 3);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  ASSERT_EQ(SetWindowOrgEx(mem, 5, 6, nullptr), kTrue);
+  RECT clip{};
+  EXPECT_EQ(GetClipBox(mem, &clip), SIMPLEREGION);
+  EXPECT_EQ(clip.left, 5);
+  EXPECT_EQ(clip.bottom, 9);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(mem, red);
+  EXPECT_EQ(Rectangle(mem, 5, 6, 9, 9), kTrue);
+  EXPECT_EQ(BitBlt(dc, 5, 6, 4, 3, mem, 5, 6, SRCCOPY), kTrue);
+  EXPECT_EQ(screen->Pixel(5, 6), RGB(0, 0, 0));    // outline
+  EXPECT_EQ(screen->Pixel(6, 7), RGB(255, 0, 0));  // inside
+  EXPECT_EQ(screen->Pixel(4, 6), RGB(0, 0, 0));    // outside the block, untouched
+  EXPECT_EQ(BitBlt(dc, 0, 0, 1, 1, mem, 0, 0, 0x00EE0086), kFalse);
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteObject(red);
+  DeleteDC(mem);
+  DeleteDC(dc);
+}
+
+TEST(GdiTest, TextIsRecordedInDeviceCoordinates) {
+  auto screen = std::make_shared<Raster>(20, 10);
+  HDC dc = CreateSurfaceDC(screen);
+  SetWindowOrgEx(dc, 2, 0, nullptr);
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT r{2, 0, 22, 10};
+  EXPECT_GT(DrawTextA(dc, "50%", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+  ASSERT_EQ(screen->texts().size(), 1u);
+  EXPECT_EQ(screen->texts()[0].text, "50%");
+  EXPECT_EQ(screen->texts()[0].rect.left, 0);
+  EXPECT_EQ(screen->texts()[0].colour, RGB(255, 255, 255));
+  DeleteDC(dc);
+}
+
+TEST(GdiTest, PngRoundTrip) {
+  const std::string folder = testing::MakeTempFolder("gdi_png");
+  Raster raster(3, 2);
+  raster.SetPixel(0, 0, RGB(10, 20, 30));
+  raster.SetPixel(2, 1, RGB(255, 128, 0));
+  const std::string path = folder + "/r.png";
+  ASSERT_TRUE(WriteRasterPng(raster, path).ok());
+  auto back = ReadRasterPng(path);
+  ASSERT_TRUE(back.ok()) << back.status().ToString();
+  EXPECT_EQ((*back)->width(), 3);
+  EXPECT_EQ((*back)->height(), 2);
+  EXPECT_EQ((*back)->Pixel(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ((*back)->Pixel(2, 1), RGB(255, 128, 0));
+  EXPECT_EQ((*back)->Pixel(1, 0), RGB(0, 0, 0));
+  EXPECT_TRUE(ReadRasterPng(folder + "/missing.png").status().Is(kErrorInvalidData));
+  EXPECT_FALSE(WriteRasterPng(Raster(0, 0), folder + "/e.png").ok());
+  testing::RemoveTree(folder);
+}
+
+}  // namespace
+}  // namespace plat

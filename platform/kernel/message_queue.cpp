@@ -1,0 +1,255 @@
+// The thread message queue and the registry of live thread queues that PostThreadMessageA
+// reaches other threads through.
+#include "platform/kernel/message_queue.h"
+
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/base/win_error.h"
+#include "platform/kernel/last_error.h"
+#include "platform/machine/machine.h"
+
+namespace plat {
+namespace {
+
+// A wait for a timer sleeps in slices this long so that a message posted meanwhile from another
+// thread is seen soon after.
+constexpr std::int64_t kWaitSliceMicros = 10000;
+
+// Live thread queues by thread id. A poster holds the mutex while posting, and a thread removes
+// its queue under the same mutex before the queue ends, so a post never reaches a freed queue.
+std::mutex& QueuesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unordered_map<DWORD, MessageQueue*>& LiveQueues() {
+  static auto* registry = new std::unordered_map<DWORD, MessageQueue*>();
+  return *registry;
+}
+
+class ThreadQueueHolder {
+ public:
+  ~ThreadQueueHolder() {
+    if (m_queue != nullptr) {
+      std::lock_guard<std::mutex> guard(QueuesMutex());
+      LiveQueues().erase(m_queue->thread_id());
+    }
+  }
+
+  MessageQueue& Get() {
+    if (m_queue == nullptr) {
+      m_queue = std::make_unique<MessageQueue>(nullptr, GetCurrentThreadId());
+      std::lock_guard<std::mutex> guard(QueuesMutex());
+      LiveQueues()[m_queue->thread_id()] = m_queue.get();
+    }
+    return *m_queue;
+  }
+
+ private:
+  std::unique_ptr<MessageQueue> m_queue;
+};
+
+}  // namespace
+
+MessageQueue::MessageQueue(Clock* clock, DWORD thread_id)
+    : m_clock(clock), m_thread_id(thread_id) {}
+
+Clock& MessageQueue::clock() { return m_clock != nullptr ? *m_clock : CurrentMachine().clock(); }
+
+DWORD MessageQueue::TickCount() {
+  return static_cast<DWORD>(clock().MonotonicMicros() / 1000);
+}
+
+void MessageQueue::Post(UINT message, WPARAM wparam, LPARAM lparam) {
+  MSG msg;
+  msg.message = message;
+  msg.wParam = wparam;
+  msg.lParam = lparam;
+  msg.time = TickCount();
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_messages.push_back(msg);
+  }
+  m_posted.notify_all();
+}
+
+void MessageQueue::PostQuit(int exit_code) {
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_quit = true;
+    m_exit_code = exit_code;
+  }
+  m_posted.notify_all();
+}
+
+UINT_PTR MessageQueue::SetTimer(UINT_PTR id, UINT elapse_milliseconds) {
+  UINT elapse = elapse_milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : elapse_milliseconds;
+  std::int64_t now = clock().MonotonicMicros();
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // With no window, Windows keeps the caller's id only for a timer that already exists.
+    if (m_timers.count(id) == 0) {
+      do {
+        id = m_next_timer_id++;
+      } while (id == 0 || m_timers.count(id) != 0);
+    }
+    m_timers[id] = Timer{elapse, now + static_cast<std::int64_t>(elapse) * 1000};
+  }
+  m_posted.notify_all();
+  return id;
+}
+
+BOOL MessageQueue::KillTimer(UINT_PTR id) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_timers.erase(id) != 0 ? kTrue : kFalse;
+}
+
+UINT_PTR MessageQueue::EarliestTimer() const {
+  UINT_PTR earliest = 0;
+  std::int64_t earliest_due = 0;
+  for (const auto& [id, timer] : m_timers) {
+    if (earliest == 0 || timer.due_micros < earliest_due) {
+      earliest = id;
+      earliest_due = timer.due_micros;
+    }
+  }
+  return earliest;
+}
+
+bool MessageQueue::TakeReady(MSG* msg, UINT remove, std::int64_t now) {
+  bool take = (remove & PM_REMOVE) != 0;
+  if (!m_messages.empty()) {
+    *msg = m_messages.front();
+    if (take) {
+      m_messages.pop_front();
+    }
+    return true;
+  }
+  if (m_quit) {
+    *msg = MSG{};
+    msg->message = WM_QUIT;
+    msg->wParam = static_cast<WPARAM>(m_exit_code);
+    msg->time = static_cast<DWORD>(now / 1000);
+    if (take) {
+      m_quit = false;
+    }
+    return true;
+  }
+  UINT_PTR id = EarliestTimer();
+  if (id != 0 && m_timers[id].due_micros <= now) {
+    *msg = MSG{};
+    msg->message = WM_TIMER;
+    msg->wParam = id;
+    msg->time = static_cast<DWORD>(now / 1000);
+    if (take) {
+      Timer& timer = m_timers[id];
+      timer.due_micros = now + static_cast<std::int64_t>(timer.elapse_ms) * 1000;
+    }
+    return true;
+  }
+  return false;
+}
+
+BOOL MessageQueue::Peek(MSG* msg, UINT remove) {
+  std::int64_t now = clock().MonotonicMicros();
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return TakeReady(msg, remove, now) ? kTrue : kFalse;
+}
+
+BOOL MessageQueue::Get(MSG* msg) {
+  Clock& time = clock();
+  std::unique_lock<std::mutex> guard(m_mutex);
+  for (;;) {
+    std::int64_t now = time.MonotonicMicros();
+    if (TakeReady(msg, PM_REMOVE, now)) {
+      return msg->message == WM_QUIT ? kFalse : kTrue;
+    }
+    UINT_PTR id = EarliestTimer();
+    if (id == 0) {
+      m_posted.wait(guard);
+      continue;
+    }
+    std::int64_t due = m_timers[id].due_micros;
+    std::int64_t wake = due - now < kWaitSliceMicros ? due : now + kWaitSliceMicros;
+    guard.unlock();
+    time.SleepUntil(wake);
+    guard.lock();
+  }
+}
+
+void MessageQueue::Dispatch(const MSG& msg) {
+  DispatchHook hook;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto found = m_hooks.find(msg.message);
+    if (found == m_hooks.end()) {
+      return;
+    }
+    // A copy, so that the hook may replace or remove itself while it runs.
+    hook = found->second;
+  }
+  hook(msg);
+}
+
+void MessageQueue::SetDispatchHook(UINT message, DispatchHook hook) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (hook) {
+    m_hooks[message] = std::move(hook);
+  } else {
+    m_hooks.erase(message);
+  }
+}
+
+std::size_t MessageQueue::PumpUntilIdle() {
+  std::size_t count = 0;
+  MSG msg;
+  while (Peek(&msg, PM_NOREMOVE) && msg.message != WM_QUIT) {
+    Peek(&msg, PM_REMOVE);
+    Dispatch(msg);
+    ++count;
+  }
+  return count;
+}
+
+DWORD GetCurrentThreadId() {
+  static std::atomic<DWORD> next{1};
+  thread_local DWORD id = next.fetch_add(1);
+  return id;
+}
+
+MessageQueue& CurrentThreadQueue() {
+  thread_local ThreadQueueHolder holder;
+  return holder.Get();
+}
+
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
+  return CurrentThreadQueue().Peek(msg, remove);
+}
+
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) { return CurrentThreadQueue().Get(msg); }
+
+void DispatchMessageA(const MSG* msg) { CurrentThreadQueue().Dispatch(*msg); }
+
+void PostQuitMessage(int exit_code) { CurrentThreadQueue().PostQuit(exit_code); }
+
+UINT_PTR SetTimer(HWND, UINT_PTR id, UINT elapse_milliseconds, void*) {
+  return CurrentThreadQueue().SetTimer(id, elapse_milliseconds);
+}
+
+BOOL KillTimer(HWND, UINT_PTR id) { return CurrentThreadQueue().KillTimer(id); }
+
+BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  std::lock_guard<std::mutex> guard(QueuesMutex());
+  auto found = LiveQueues().find(thread_id);
+  if (found == LiveQueues().end()) {
+    SetLastError(kErrorInvalidThreadId);
+    return kFalse;
+  }
+  found->second->Post(message, wparam, lparam);
+  return kTrue;
+}
+
+}  // namespace plat
