@@ -52,17 +52,8 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
         !http_common::ReadPort(port, secure != 0, &port_number)) {
       return FailWith(kInvalidUrl, response, response_length);
     }
-    plat::HttpTransferRequest request;
-    request.user_agent = kUserAgent;
-    request.access = choice.access;
-    request.proxy_name = choice.proxy_name;
-    request.proxy_user = choice.user;
-    request.proxy_password = choice.password;
-    request.method = method;
-    request.secure = secure != 0;
-    request.host = server;
-    request.port = port_number;
-    request.object = object != nullptr ? object : "";
+    plat::HttpTransferRequest request = http_common::NewTransferRequest(
+        kUserAgent, choice, method, secure != 0, server, port_number, object);
     request.body = body;
     request.body_size_bytes = body != nullptr ? body_length : 0;
     request.redirects = plat::Redirects::Follow;

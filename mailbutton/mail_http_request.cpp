@@ -69,17 +69,8 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
     if (server == nullptr || method == nullptr || !port_ok || !HeaderText(m_headers, &headers)) {
       return FailWith(kInvalidUrl, response, response_length);
     }
-    plat::HttpTransferRequest request;
-    request.user_agent = kUserAgent;
-    request.access = choice.access;
-    request.proxy_name = choice.proxy_name;
-    request.proxy_user = choice.user;
-    request.proxy_password = choice.password;
-    request.method = method;
-    request.secure = secure != 0;
-    request.host = server;
-    request.port = port_number;
-    request.object = object != nullptr ? object : "";
+    plat::HttpTransferRequest request = http_common::NewTransferRequest(
+        kUserAgent, choice, method, secure != 0, server, port_number, object);
     request.headers = headers;
     request.body = body;
     request.body_size_bytes = body != nullptr ? body_length : 0;

@@ -83,15 +83,8 @@ int SendHttpRequest(int secure, int verb, const char* proxy, const char* server,
         !http_common::ReadPort(port, secure != 0, &port_number)) {
       return FailWith(kLineText, response, response_length);
     }
-    plat::HttpTransferRequest request;
-    request.user_agent = kUserAgent;
-    request.access = choice.access;
-    request.proxy_name = choice.proxy_name;
-    request.method = method;
-    request.secure = secure != 0;
-    request.host = server;
-    request.port = port_number;
-    request.object = object != nullptr ? object : "";
+    plat::HttpTransferRequest request = http_common::NewTransferRequest(
+        kUserAgent, choice, method, secure != 0, server, port_number, object);
     request.headers = CookieHeader(cookie_names, cookie_values) +
                       "Content-Type: application/x-www-form-urlencoded\r\n";
     request.body = body;

@@ -133,4 +133,21 @@ char* NewResponseBuffer(const std::string& bytes, Terminator terminator) {
   return buffer;
 }
 
+plat::HttpTransferRequest NewTransferRequest(const char* user_agent, const ProxyChoice& choice,
+                                             const char* method, bool secure, const char* host,
+                                             std::uint16_t port, const char* object) {
+  plat::HttpTransferRequest request;
+  request.user_agent = user_agent;
+  request.access = choice.access;
+  request.proxy_name = choice.proxy_name;
+  request.proxy_user = choice.user;
+  request.proxy_password = choice.password;
+  request.method = method;
+  request.secure = secure;
+  request.host = host;
+  request.port = port;
+  request.object = object != nullptr ? object : "";
+  return request;
+}
+
 }  // namespace http_common

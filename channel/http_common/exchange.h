@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "channel/http_common/proxy_choice.h"
 #include "platform/inet/http_transfer.h"
 
 namespace http_common {
@@ -65,6 +66,13 @@ struct ExchangeResult {
 using ChunkObserver = std::function<void(std::size_t total_bytes)>;
 
 // Runs the request; a body is kept only for status 200. observer may be empty.
+// A request to host:port for object (null: "") with the helper's user agent and its chosen proxy
+// (credentials only when the choice kept them); the caller adds body, headers, redirects and
+// cookies.
+plat::HttpTransferRequest NewTransferRequest(const char* user_agent, const ProxyChoice& choice,
+                                             const char* method, bool secure, const char* host,
+                                             std::uint16_t port, const char* object);
+
 ExchangeResult RunExchange(const plat::HttpTransferRequest& request, const ChunkObserver& observer);
 
 // A response buffer allocated with array new, owned by the caller: the bytes, then a zero byte
