@@ -2,10 +2,12 @@
 #include "addressbook/common/directory_http.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "addressbook/common/http_session.h"
 #include "channel/http_common/exchange.h"
 #include "channel/http_common/proxy_choice.h"
 
@@ -13,6 +15,7 @@ namespace addressbook {
 namespace {
 
 constexpr char kUserAgent[] = "QRN HttpRequest for Win32";
+constexpr std::uintptr_t kContext = 1;
 constexpr char kNoMemoryText[] = "(*4)No enough memory.";
 constexpr char kStatusText[] = "(*5)发送HTTP请求出错(返回不等于HTTP_STATUS_OK)";
 constexpr char kProxyAuthText[] = "(*3)您的代理服务器需要用户验证";
@@ -83,8 +86,19 @@ int SendHttpRequest(int secure, int verb, const char* proxy, const char* server,
         !http_common::ReadPort(port, secure != 0, &port_number)) {
       return FailWith(kLineText, response, response_length);
     }
-    plat::HttpTransferRequest request = http_common::NewTransferRequest(
-        kUserAgent, choice, method, secure != 0, server, port_number, object);
+    // The session carries the agent, the access type and the proxy name; the proxy's user and
+    // password never reach it.
+    CHttpSession session(kUserAgent, kContext, choice.access,
+                         choice.access == plat::ProxyAccess::Named ? choice.proxy_name.c_str()
+                                                                   : nullptr,
+                         nullptr, plat::INTERNET_FLAG_DONT_CACHE);
+    session.EnableStatusCallback();
+    plat::HttpTransferRequest request = session.NewRequest(kContext);
+    request.method = method;
+    request.secure = secure != 0;
+    request.host = server;
+    request.port = port_number;
+    request.object = object != nullptr ? object : "";
     request.headers = CookieHeader(cookie_names, cookie_values) +
                       "Content-Type: application/x-www-form-urlencoded\r\n";
     request.body = body;

@@ -1,13 +1,18 @@
 // The cookie store file: one cookie a line, "domain TAB path TAB secure TAB name TAB value",
-// rewritten as a whole through a temporary file under a machine-wide lock.
+// then "TAB expiry" (seconds since 1970 UTC) for a cookie the server gave a lifetime; rewritten
+// as a whole through a temporary file under a machine-wide lock. Lines of five fields, as
+// stores written before expiry was kept hold them, are cookies that never expire.
 #include "platform/inet/cookie_store.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/base/win_error.h"
 #include "platform/fs/file_system.h"
+#include "platform/inet/cookie_date.h"
 #include "platform/kernel/last_error.h"
 #include "platform/machine/machine.h"
 
@@ -20,7 +25,33 @@ struct Cookie {
   bool secure = false;
   std::string name;
   std::string value;
+  std::optional<std::int64_t> expiry_seconds;  // none: kept until replaced or deleted
 };
+
+// Longer lifetimes are cut here, so that adding the present time cannot overflow.
+constexpr std::int64_t kLongestLifetimeSeconds = 1000000000000;  // some 31700 years
+
+std::int64_t NowSeconds() { return CurrentMachine().clock().UtcNowMicros() / 1000000; }
+
+// A cookie whose expiry is now or earlier is gone (Max-Age 0 expires at once).
+bool Expired(const Cookie& cookie, std::int64_t now_seconds) {
+  return cookie.expiry_seconds.has_value() && *cookie.expiry_seconds <= now_seconds;
+}
+
+bool ReadSeconds(const std::string& text, std::int64_t* seconds) {
+  if (text.empty() || text.size() > 18) {
+    return false;
+  }
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  *seconds = value;
+  return true;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -82,8 +113,16 @@ std::vector<Cookie> LoadCookies(const std::string& path) {
       }
       start = tab + 1;
     }
-    if (fields.size() == 5) {
-      cookies.push_back(Cookie{fields[0], fields[1], fields[2] == "1", fields[3], fields[4]});
+    if (fields.size() == 5 || fields.size() == 6) {
+      Cookie cookie{fields[0], fields[1], fields[2] == "1", fields[3], fields[4], std::nullopt};
+      if (fields.size() == 6) {
+        std::int64_t seconds = 0;
+        if (!ReadSeconds(fields[5], &seconds)) {
+          continue;  // a damaged line is dropped, never taken for a cookie without expiry
+        }
+        cookie.expiry_seconds = seconds;
+      }
+      cookies.push_back(cookie);
     }
   }
   return cookies;
@@ -93,7 +132,11 @@ Status SaveCookies(const std::string& path, const std::vector<Cookie>& cookies) 
   std::string text;
   for (const Cookie& cookie : cookies) {
     text += cookie.domain + "\t" + cookie.path + "\t" + (cookie.secure ? "1" : "0") + "\t" +
-            cookie.name + "\t" + cookie.value + "\n";
+            cookie.name + "\t" + cookie.value;
+    if (cookie.expiry_seconds.has_value()) {
+      text += "\t" + std::to_string(*cookie.expiry_seconds);
+    }
+    text += "\n";
   }
   return WriteFileAtomically(CurrentMachine().fs(), path, text.data(), text.size());
 }
@@ -142,7 +185,14 @@ Status UpdateStore(Change change) {
   }
   std::vector<Cookie> cookies = LoadCookies(path.value());
   change(cookies);
-  return SaveCookies(path.value(), cookies);
+  std::int64_t now = NowSeconds();
+  std::vector<Cookie> live;
+  for (Cookie& cookie : cookies) {
+    if (!Expired(cookie, now)) {
+      live.push_back(std::move(cookie));
+    }
+  }
+  return SaveCookies(path.value(), live);
 }
 
 bool ParseSetCookie(const Url& url, const std::string& set_cookie, Cookie* cookie,
@@ -169,7 +219,8 @@ bool ParseSetCookie(const Url& url, const std::string& set_cookie, Cookie* cooki
   }
   cookie->domain = Lower(url.host);
   cookie->path = DefaultPath(url.object);
-  *remove = false;
+  std::optional<std::int64_t> expires;
+  std::optional<std::int64_t> max_age;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::size_t eq = parts[i].find('=');
     std::string name = Lower(Trim(parts[i].substr(0, eq)));
@@ -184,10 +235,36 @@ bool ParseSetCookie(const Url& url, const std::string& set_cookie, Cookie* cooki
       cookie->path = value;
     } else if (name == "secure") {
       cookie->secure = true;
+    } else if (name == "expires") {
+      std::int64_t seconds = 0;
+      if (ParseCookieDate(value, &seconds)) {
+        expires = seconds;
+      }
     } else if (name == "max-age") {
-      *remove = !value.empty() && (value[0] == '-' || value == "0");
+      // RFC 6265, 5.2.2: anything but an optional "-" and digits is ignored.
+      bool negative = !value.empty() && value[0] == '-';
+      std::string digits = negative ? value.substr(1) : value;
+      std::int64_t seconds = 0;
+      if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+        if (negative) {
+          max_age = 0;
+        } else if (digits.size() > 12 || !ReadSeconds(digits, &seconds) ||
+                   seconds > kLongestLifetimeSeconds) {
+          max_age = kLongestLifetimeSeconds;
+        } else {
+          max_age = seconds;
+        }
+      }
     }
   }
+  // Max-Age wins over Expires wherever each stands (RFC 6265, 5.3, step 3).
+  std::int64_t now = NowSeconds();
+  if (max_age.has_value()) {
+    cookie->expiry_seconds = now + *max_age;
+  } else if (expires.has_value()) {
+    cookie->expiry_seconds = *expires;
+  }
+  *remove = Expired(*cookie, now);
   return true;
 }
 
@@ -215,8 +292,9 @@ std::string CookieHeaderFor(const Url& url) {
     return "";
   }
   std::string header;
+  std::int64_t now = NowSeconds();
   for (const Cookie& cookie : LoadCookies(path.value())) {
-    if (DomainMatches(cookie.domain, url.host) && PathMatches(cookie.path, url.object) &&
+    if (!Expired(cookie, now) && DomainMatches(cookie.domain, url.host) && PathMatches(cookie.path, url.object) &&
         (!cookie.secure || url.secure)) {
       if (!header.empty()) {
         header += "; ";

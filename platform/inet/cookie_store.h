@@ -11,13 +11,16 @@
 
 namespace plat {
 
-// "name1=value1; name2=value2" for the cookies that apply to url (host, path, secure), in the
-// order they were first stored; "" when none.
+// "name1=value1; name2=value2" for the cookies that apply to url (host, path, secure) and have
+// not expired by the machine's clock, in the order they were first stored; "" when none.
 std::string CookieHeaderFor(const Url& url);
 
-// Stores the cookie of one Set-Cookie field received from url (Domain, Path, Secure and
-// Max-Age are honoured; Max-Age 0 or less deletes it). A value that is not "name=value" is
-// ignored. Failures to write the store are ignored: the response itself still counts.
+// Stores the cookie of one Set-Cookie field received from url. Domain, Path, Secure, Expires
+// and Max-Age are honoured: Max-Age wins over Expires, and a cookie whose lifetime has already
+// ended by the machine's clock (Max-Age 0 or less, a past date) deletes the stored one instead.
+// A cookie without either attribute is kept until it is replaced or deleted. Expired cookies
+// are dropped whenever the store is written. A value that is not "name=value" is ignored.
+// Failures to write the store are ignored: the response itself still counts.
 void StoreSetCookie(const Url& url, const std::string& set_cookie);
 
 // WinInet's call: the cookies for url as "n1=v1; n2=v2" (cookie_name: only that one, as its

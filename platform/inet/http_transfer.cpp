@@ -3,7 +3,11 @@
 // own that WinInet does not send (Accept, Expect, a form Content-Type) is taken out.
 #include "platform/inet/http_transfer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -27,7 +31,133 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Turns libcurl's progress into the notifications WinInet sends a session's status callback.
+// It is created before the easy handle and outlives it, because the connection is closed when
+// the handle is cleaned up. Its callbacks, like every libcurl callback, let no exception out.
+struct StatusReporter {
+  const HttpStatusObserver* observer = nullptr;
+  CURL* handle = nullptr;
+  std::string proxy_name;          // the proxy's host, "" when the server is reached directly
+  std::string resolving_name;      // RESOLVING_NAME sent for it, NAME_RESOLVED not yet
+  std::string resolved_name;       // the last name NAME_RESOLVED was sent for
+  bool connecting = false;         // a socket was opened, CONNECTED_TO_SERVER not yet sent
+  std::string address;             // of the last socket opened
+  bool response_started = false;   // of the request being sent
+
+  void Report(DWORD status, const void* information, DWORD length) {
+    try {
+      (*observer)(status, information, length);
+    } catch (...) {
+      // A notification never changes the request's outcome.
+    }
+  }
+  void ReportText(DWORD status, const std::string& text) {
+    Report(status, text.c_str(), static_cast<DWORD>(text.size() + 1));
+  }
+  void ReportCount(DWORD status, DWORD count) { Report(status, &count, sizeof(count)); }
+
+  // The name the connection being made resolves: the proxy's, else the host of the URL being
+  // requested now (a redirect may have moved to another host).
+  std::string NameToResolve() const {
+    if (!proxy_name.empty()) {
+      return proxy_name;
+    }
+    char* effective = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+    Result<Url> url = ParseUrl(effective != nullptr ? effective : "");
+    return url.ok() ? url.value().host : std::string();
+  }
+};
+
+int OnResolverStart(void*, void*, void* user) {
+  auto* reporter = static_cast<StatusReporter*>(user);
+  try {
+    reporter->resolving_name = reporter->NameToResolve();
+    reporter->ReportText(INTERNET_STATUS_RESOLVING_NAME, reporter->resolving_name);
+  } catch (...) {
+    // Out of memory: the notification is lost, the request goes on.
+  }
+  return 0;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* reporter = static_cast<StatusReporter*>(user);
+  try {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr, text,
+                sizeof(text));
+    } else if (address->family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr,
+                text, sizeof(text));
+    }
+    reporter->address = text;
+    // libcurl resolves nothing for an address literal or a name it has cached; WinInet still
+    // tells the session that the name was looked up.
+    if (reporter->resolving_name.empty()) {
+      std::string name = reporter->NameToResolve();
+      if (name != reporter->resolved_name) {
+        reporter->resolving_name = name;
+        reporter->ReportText(INTERNET_STATUS_RESOLVING_NAME, name);
+      }
+    }
+    if (!reporter->resolving_name.empty()) {
+      reporter->ReportText(INTERNET_STATUS_NAME_RESOLVED, reporter->address);
+      reporter->resolved_name = reporter->resolving_name;
+      reporter->resolving_name.clear();
+    }
+    reporter->ReportText(INTERNET_STATUS_CONNECTING_TO_SERVER, reporter->address);
+    reporter->connecting = true;
+  } catch (...) {
+    // Out of memory: the notifications are lost, the connection is still made.
+  }
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int OnCloseSocket(void* user, curl_socket_t socket_fd) {
+  auto* reporter = static_cast<StatusReporter*>(user);
+  reporter->Report(INTERNET_STATUS_CLOSING_CONNECTION, nullptr, 0);
+  int closed = close(socket_fd);
+  reporter->Report(INTERNET_STATUS_CONNECTION_CLOSED, nullptr, 0);
+  return closed;
+}
+
+int OnRequestReady(void* user, char*, char*, int, int) {
+  auto* reporter = static_cast<StatusReporter*>(user);
+  if (reporter->connecting) {
+    reporter->ReportText(INTERNET_STATUS_CONNECTED_TO_SERVER, reporter->address);
+    reporter->connecting = false;
+  }
+  reporter->Report(INTERNET_STATUS_SENDING_REQUEST, nullptr, 0);
+  reporter->response_started = false;
+  return CURL_PREREQFUNC_OK;
+}
+
+// The first status line of an answer shows that the request went out.
+void OnStatusLine(StatusReporter* reporter) {
+  if (reporter->response_started) {
+    return;
+  }
+  reporter->response_started = true;
+  long sent_bytes = 0;
+  curl_easy_getinfo(reporter->handle, CURLINFO_REQUEST_SIZE, &sent_bytes);
+  reporter->ReportCount(INTERNET_STATUS_REQUEST_SENT, static_cast<DWORD>(sent_bytes));
+  reporter->Report(INTERNET_STATUS_RECEIVING_RESPONSE, nullptr, 0);
+}
+
+void InstallStatusHooks(CURL* h, StatusReporter* reporter) {
+  curl_easy_setopt(h, CURLOPT_RESOLVER_START_FUNCTION, &OnResolverStart);
+  curl_easy_setopt(h, CURLOPT_RESOLVER_START_DATA, reporter);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, reporter);
+  curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);
+  curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, reporter);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnRequestReady);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, reporter);
+}
+
 struct TransferState {
+  StatusReporter* reporter = nullptr;  // null when nobody asked for notifications
   CURL* handle = nullptr;
   const std::function<void(std::uint64_t)>* on_announced_length = nullptr;
   bool announced = false;
@@ -76,6 +206,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     // A new status line starts the next response (after a redirect or an interim answer).
     if (n >= 5 && std::string(data, 5) == "HTTP/") {
       state->raw_headers.clear();
+      if (state->reporter != nullptr) {
+        OnStatusLine(state->reporter);
+      }
     }
     state->raw_headers.append(data, n);
   } catch (...) {
@@ -230,6 +363,7 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   }
 
   InetSettings settings = ReadInetSettings();
+  StatusReporter reporter;  // before the handle: closing the connection still reports
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     return Fail(TransferFailure::Other);
@@ -287,6 +421,16 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   }
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+  if (request.on_status) {
+    reporter.observer = &request.on_status;
+    reporter.handle = h;
+    if (!proxy.empty()) {
+      Result<Url> proxy_url = ParseUrl(proxy);
+      reporter.proxy_name = proxy_url.ok() ? proxy_url.value().host : proxy;
+    }
+    state.reporter = &reporter;
+    InstallStatusHooks(h, &reporter);
+  }
   SecretBytes password = request.proxy_password;
   password.push_back(0);
   if (!proxy.empty()) {
@@ -362,6 +506,14 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   }
 
   CURLcode code = curl_easy_perform(h);
+  if (state.reporter != nullptr && reporter.response_started) {
+    curl_off_t body_bytes = 0;
+    long header_bytes = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &body_bytes);
+    curl_easy_getinfo(h, CURLINFO_HEADER_SIZE, &header_bytes);
+    reporter.ReportCount(INTERNET_STATUS_RESPONSE_RECEIVED,
+                         static_cast<DWORD>(body_bytes + header_bytes));
+  }
   long connect_code = 0;
   curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
   if (code != CURLE_OK && connect_code == 407) {

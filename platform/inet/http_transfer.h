@@ -21,6 +21,26 @@ enum class ProxyAccess { Preconfigured, Direct, Named };
 enum class Redirects { Follow, Refuse };  // Follow never goes from https to http
 enum class AutomaticCookies { Send, Off };
 
+// WinInet's status notifications, in the order one request sends them: the name of the server
+// (or the proxy) is resolved (information: the name, then the address, as text with its zero
+// byte), a connection is made (the address), the request is sent (REQUEST_SENT: a DWORD, the
+// bytes sent), the answer is received (RESPONSE_RECEIVED: a DWORD, the bytes received), and the
+// connection is closed when the request ends (no information).
+constexpr DWORD INTERNET_STATUS_RESOLVING_NAME = 10;
+constexpr DWORD INTERNET_STATUS_NAME_RESOLVED = 11;
+constexpr DWORD INTERNET_STATUS_CONNECTING_TO_SERVER = 20;
+constexpr DWORD INTERNET_STATUS_CONNECTED_TO_SERVER = 21;
+constexpr DWORD INTERNET_STATUS_SENDING_REQUEST = 30;
+constexpr DWORD INTERNET_STATUS_REQUEST_SENT = 31;
+constexpr DWORD INTERNET_STATUS_RECEIVING_RESPONSE = 40;
+constexpr DWORD INTERNET_STATUS_RESPONSE_RECEIVED = 41;
+constexpr DWORD INTERNET_STATUS_CLOSING_CONNECTION = 50;
+constexpr DWORD INTERNET_STATUS_CONNECTION_CLOSED = 51;
+
+// Receives status notifications on the thread that runs the transfer; must not throw.
+using HttpStatusObserver =
+    std::function<void(DWORD internet_status, const void* information, DWORD information_length)>;
+
 struct HttpTransferRequest {
   std::string user_agent;
   ProxyAccess access = ProxyAccess::Preconfigured;
@@ -40,6 +60,9 @@ struct HttpTransferRequest {
   // Called once before the first body byte of the final response when it announced its length
   // (and the length is within the size cap), so a reader can hold the body in one block.
   std::function<void(std::uint64_t announced_bytes)> on_announced_length;
+  // Status notifications, as a session with its status callback enabled gets them; empty for
+  // none (the transfer then installs no hook at all).
+  HttpStatusObserver on_status;
 };
 
 enum class TransferFailure {

@@ -2,6 +2,7 @@
 // reaches other threads through.
 #include "platform/kernel/message_queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <unordered_map>
@@ -52,7 +53,15 @@ class ThreadQueueHolder {
   std::unique_ptr<MessageQueue> m_queue;
 };
 
+// The ui layer's window procedure stand-in, for messages posted to windows.
+std::atomic<WindowMessageHandler>& WindowHandler() {
+  static std::atomic<WindowMessageHandler> handler{nullptr};
+  return handler;
+}
+
 }  // namespace
+
+void SetWindowMessageHandler(WindowMessageHandler handler) { WindowHandler().store(handler); }
 
 MessageQueue::MessageQueue(Clock* clock, DWORD thread_id)
     : m_clock(clock), m_thread_id(thread_id) {}
@@ -64,7 +73,12 @@ DWORD MessageQueue::TickCount() {
 }
 
 void MessageQueue::Post(UINT message, WPARAM wparam, LPARAM lparam) {
+  Post(nullptr, message, wparam, lparam);
+}
+
+void MessageQueue::Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   MSG msg;
+  msg.hwnd = hwnd;
   msg.message = message;
   msg.wParam = wparam;
   msg.lParam = lparam;
@@ -74,6 +88,13 @@ void MessageQueue::Post(UINT message, WPARAM wparam, LPARAM lparam) {
     m_messages.push_back(msg);
   }
   m_posted.notify_all();
+}
+
+void MessageQueue::RemoveWindowMessages(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
+                                  [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
+                   m_messages.end());
 }
 
 void MessageQueue::PostQuit(int exit_code) {
@@ -181,6 +202,13 @@ BOOL MessageQueue::Get(MSG* msg) {
 }
 
 void MessageQueue::Dispatch(const MSG& msg) {
+  if (msg.hwnd != nullptr) {
+    WindowMessageHandler handler = WindowHandler().load();
+    if (handler != nullptr) {
+      handler(msg);
+    }
+    return;
+  }
   DispatchHook hook;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -242,14 +270,27 @@ UINT_PTR SetTimer(HWND, UINT_PTR id, UINT elapse_milliseconds, void*) {
 BOOL KillTimer(HWND, UINT_PTR id) { return CurrentThreadQueue().KillTimer(id); }
 
 BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  return PostThreadWindowMessage(thread_id, nullptr, message, wparam, lparam);
+}
+
+BOOL PostThreadWindowMessage(DWORD thread_id, HWND hwnd, UINT message, WPARAM wparam,
+                             LPARAM lparam) {
   std::lock_guard<std::mutex> guard(QueuesMutex());
   auto found = LiveQueues().find(thread_id);
   if (found == LiveQueues().end()) {
     SetLastError(kErrorInvalidThreadId);
     return kFalse;
   }
-  found->second->Post(message, wparam, lparam);
+  found->second->Post(hwnd, message, wparam, lparam);
   return kTrue;
+}
+
+void RemoveThreadWindowMessages(DWORD thread_id, HWND hwnd) {
+  std::lock_guard<std::mutex> guard(QueuesMutex());
+  auto found = LiveQueues().find(thread_id);
+  if (found != LiveQueues().end()) {
+    found->second->RemoveWindowMessages(hwnd);
+  }
 }
 
 }  // namespace plat

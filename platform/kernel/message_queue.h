@@ -1,6 +1,7 @@
 // The thread message queue of the emulated machine: posted messages, thread timers, WM_QUIT and
-// Peek/Get-style retrieval, in the order Windows hands them out. Windows are not emulated here, so
-// every message's hwnd stays null and a dispatch hook per message id plays the window procedure.
+// Peek/Get-style retrieval, in the order Windows hands them out. A message without a window (hwnd
+// null) goes to the dispatch hook of its id; one posted to a window goes to the window-message
+// handler that the ui layer installs, which plays the window procedure.
 #pragma once
 
 #include <condition_variable>
@@ -42,6 +43,12 @@ struct MSG {
 // Runs a message on the queue's thread, standing in for the window procedure of its hwnd.
 using DispatchHook = std::function<void(const MSG&)>;
 
+// Runs a message posted to a window (hwnd non-null) on the window's thread. Process-wide: the ui
+// layer installs one that finds the window by its handle and drops the message when it is gone.
+using WindowMessageHandler = void (*)(const MSG&);
+// Installs (or, with nullptr, removes) the window-message handler. Thread-safe.
+void SetWindowMessageHandler(WindowMessageHandler handler);
+
 // One thread's queue. Retrieval order is the one Windows uses: posted messages first in posting
 // order, then WM_QUIT once PostQuit was called, then WM_TIMER of the timer due earliest. Timer
 // messages are made when they are retrieved, so a timer fires at most once per retrieval however
@@ -61,6 +68,11 @@ class MessageQueue {
 
   // Appends a message with a null hwnd. Thread-safe; wakes a waiting GetMessage.
   void Post(UINT message, WPARAM wparam, LPARAM lparam);
+  // Appends a message for a window of this thread (PostMessage). Thread-safe.
+  void Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // Drops the posted messages for hwnd that are still waiting (its window was destroyed: a later
+  // window at the same address must not receive them). Thread-safe.
+  void RemoveWindowMessages(HWND hwnd);
   // Makes WM_QUIT (wParam = exit_code) retrievable once the posted messages are gone
   // (PostQuitMessage). Retrieving it with PM_REMOVE clears the request.
   void PostQuit(int exit_code);
@@ -78,8 +90,9 @@ class MessageQueue {
   // GetMessage: waits until a message is ready and takes it; FALSE for WM_QUIT, TRUE otherwise.
   // The wait for a due timer goes through the clock, so a fake clock finishes it at once.
   BOOL Get(MSG* msg);
-  // Runs the hook registered for msg.message, if any; messages without a hook are dropped, as a
-  // window procedure's default handling would do with a private message.
+  // A message with a window goes to the window-message handler (dropped when none is
+  // installed). Otherwise runs the hook registered for msg.message, if any; messages without a
+  // hook are dropped, as a window procedure's default handling would do with a private message.
   void Dispatch(const MSG& msg);
 
   // Registers (or, with an empty hook, removes) the hook for a message id.
@@ -132,5 +145,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // Posts to another thread's queue. FALSE with last error ERROR_INVALID_THREAD_ID when the thread
 // has no queue (it never called CurrentThreadQueue, or it has ended). Thread-safe.
 BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
+// Posts a message for window hwnd to the queue of thread_id (the window's thread), as
+// PostThreadMessageA does otherwise. The ui layer's PostMessageA goes through it.
+BOOL PostThreadWindowMessage(DWORD thread_id, HWND hwnd, UINT message, WPARAM wparam,
+                             LPARAM lparam);
+// RemoveWindowMessages on the queue of thread_id, if it has one. Thread-safe.
+void RemoveThreadWindowMessages(DWORD thread_id, HWND hwnd);
 
 }  // namespace plat

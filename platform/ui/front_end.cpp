@@ -4,6 +4,21 @@
 
 namespace plat {
 
+Status FrontEnd::OpenDialog(const DialogView& dialog) {
+  return Status::Error(kErrorNotSupported, "this front-end answers no dialog (\"" +
+                                               dialog.caption + "\")");
+}
+
+Result<UserAction> FrontEnd::NextAction(const DialogView& /*dialog*/) {
+  return Status::Error(kErrorNotSupported, "this front-end acts in no dialog");
+}
+
+Result<std::string> FrontEnd::ChooseFile(const FileChoiceRequest& /*request*/) {
+  return Status::Error(kErrorNotSupported, "this front-end chooses no file");
+}
+
+Status FrontEnd::Record(const FrontEndEvent& /*event*/) { return Status::Ok(); }
+
 const char* MessageBoxResultName(int result) {
   switch (result) {
     case IDOK: return "IDOK";

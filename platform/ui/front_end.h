@@ -23,12 +23,35 @@ struct MessageBoxRequest {
   int default_button = 0;  // 0-based index into the buttons
 };
 
-// One thing the front-end was shown, as it records it.
+// One thing the front-end was shown or did, as it records it.
 struct FrontEndEvent {
-  std::string kind;     // "MessageBox"
+  std::string kind;     // "MessageBox", "Dialog", "Action", "DialogEnd", "File", "Folder", "Note"
   std::string caption;  // GBK
   std::string text;     // GBK
   std::string answer;   // "IDOK", "IDYES", ...
+};
+
+// A dialog, a property page or a wizard as the front-end sees it when it opens.
+struct DialogView {
+  std::string kind;     // "Dialog" or "Wizard"
+  int template_id = 0;  // dialogs; 0 for a wizard
+  std::string caption;  // GBK
+};
+
+// One thing a person does in an open dialog. verb: "Type", "Click", "Tick", "Untick", "Pick",
+// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close". target: a control id
+// in decimal, or a sheet button name ("Next", "Back", "Finish", "Cancel"). text: the rest (GBK).
+struct UserAction {
+  std::string verb;
+  std::string target;
+  std::string text;
+};
+
+struct FileChoiceRequest {
+  std::string kind;       // "Open", "Save" or "Folder"
+  std::string title;      // GBK
+  std::string file_name;  // proposed name (GBK)
+  std::string filter;     // GBK
 };
 
 class FrontEnd {
@@ -41,6 +64,18 @@ class FrontEnd {
   // Shows a message box and returns the button chosen (IDOK, IDYES, IDNO, IDCANCEL, ...).
   // An error (never a hang) when no answer can be had; the error names the message box.
   virtual Result<int> ShowMessageBox(const MessageBoxRequest& request) = 0;
+  // A dialog opens: OK when it is what the person expects next; an error (the dialog then ends
+  // with Cancel) when something else was expected or nothing is left to do.
+  // The defaults of these four answer nothing (a front-end for message boxes only).
+  virtual Status OpenDialog(const DialogView& dialog);
+  // The next thing the person does in the open dialog; an error when the person has nothing
+  // more to do in it (the dialog then ends with Cancel) or expects something else first.
+  virtual Result<UserAction> NextAction(const DialogView& dialog);
+  // A file or folder choice: the chosen Windows path (GBK), or an empty text for Cancel.
+  virtual Result<std::string> ChooseFile(const FileChoiceRequest& request);
+  // Adds an event to the transcript (the layer records dialog ends and failures with it).
+  virtual Status Record(const FrontEndEvent& event);
+
   // What was shown so far, by every process of the machine, oldest first.
   virtual Result<std::vector<FrontEndEvent>> Transcript() = 0;
 };

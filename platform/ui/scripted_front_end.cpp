@@ -1,66 +1,56 @@
-// Script lines are "MessageBox <answer>" (answer IDOK, IDYES, IDNO, IDCANCEL, or without the
-// "ID"), taken in order by every process of the machine; "#" starts a comment. The position in
-// the script and the transcript live in the run/ folder, updated under a lock file.
+// The scripted front-end. Every request takes the next line of the script (see README.md for the
+// format): the position in the script and the transcript live in the run/ folder and are updated
+// under a lock file, so that every process of the machine takes its answers from one sequence.
+// Error texts are GBK, as every text of the layer: the dialog layer records them as notes.
 #include "platform/ui/scripted_front_end.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/base/win_error.h"
 #include "platform/base/win_types.h"
 #include "platform/text/gbk.h"
+#include "platform/text/line_escape.h"
+#include "platform/ui/script_reader.h"
 
 namespace plat {
 namespace {
 
-std::string Escape(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+using ui_internal::DescribeScriptLine;
+using ui_internal::ScriptLine;
+using ui_internal::ScriptLineKind;
 
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      char next = text[++i];
-      out.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next);
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
+// Transcript lines are UTF-8, where a tab never sits inside a character.
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      end = text.size();
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) {
+      return fields;
     }
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    lines.push_back(line);
-    start = end + 1;
+    start = tab + 1;
   }
-  return lines;
 }
+
+const char* KindName(ScriptLineKind kind) {
+  switch (kind) {
+    case ScriptLineKind::Dialog: return "a Dialog line";
+    case ScriptLineKind::Wizard: return "a Wizard line";
+    case ScriptLineKind::MessageBox: return "a MessageBox line";
+    case ScriptLineKind::File: return "a File line";
+    case ScriptLineKind::Folder: return "a Folder line";
+    case ScriptLineKind::Action: return "an action";
+    case ScriptLineKind::Unknown: break;
+  }
+  return "a line";
+}
+
+std::string Quoted(const std::string& gbk) { return "\"" + gbk + "\""; }
 
 class ScriptedFrontEnd final : public FrontEnd {
  public:
@@ -68,25 +58,114 @@ class ScriptedFrontEnd final : public FrontEnd {
       : m_fs(fs), m_script_path(std::move(script_path)), m_run_folder(std::move(run_folder)) {}
 
   Result<int> ShowMessageBox(const MessageBoxRequest& request) override {
-    auto lock = m_fs.Lock(m_run_folder + "/frontend.lock", LockWait::Block);
+    auto lock = Lock();
     if (!lock.ok()) {
       return lock.status();
     }
-    std::string what = "message box \"" + GbkToUtf8(request.caption) + "\": \"" +
-                       GbkToUtf8(request.text) + "\"";
-    auto answer = NextAnswer("MessageBox");
-    if (!answer.ok()) {
-      (void)Record("MessageBox", request, "unanswered");
-      return Status::Error(answer.status().code(), what + ": " + answer.status().context());
+    std::string what = "message box " + Quoted(request.caption) + ": " + Quoted(request.text);
+    auto failed = [&](const Status& why) -> Result<int> {
+      (void)Append("MessageBox", request.caption, request.text, "unanswered");
+      return Status::Error(why.code(), what + ": " + why.context());
+    };
+    auto line = Take(ScriptLineKind::MessageBox, "a MessageBox line");
+    if (!line.ok()) {
+      return failed(line.status());
     }
-    int result = MessageBoxResultFromName(*answer);
-    if (result == 0 || !Allowed(request.buttons, result)) {
-      (void)Record("MessageBox", request, "unanswered");
-      return Status::Error(kErrorInvalidData,
-                           what + ": the script's answer " + *answer + " is not one of its buttons");
+    int result = MessageBoxResultFromName(line->target);
+    if (!Allowed(request.buttons, result)) {
+      return failed(
+          Status::Error(kErrorInvalidData, DescribeScriptLine(line->number, line->source) + ": " +
+                                               line->target + " is not one of its buttons"));
     }
-    PLAT_RETURN_IF_ERROR(Record("MessageBox", request, MessageBoxResultName(result)));
+    if (line->has_text && line->text != request.text) {
+      return failed(
+          Status::Error(kErrorInvalidData, DescribeScriptLine(line->number, line->source) +
+                                               " expects the text " + Quoted(line->text)));
+    }
+    PLAT_RETURN_IF_ERROR(
+        Append("MessageBox", request.caption, request.text, MessageBoxResultName(result)));
     return result;
+  }
+
+  Status OpenDialog(const DialogView& dialog) override {
+    auto lock = Lock();
+    if (!lock.ok()) {
+      return lock.status();
+    }
+    bool wizard = dialog.kind == "Wizard";
+    std::string identity = wizard ? std::string("Wizard") : std::to_string(dialog.template_id);
+    if (dialog.kind == "Page") {
+      // A wizard's page opens inside the sheet its Wizard line was checked for.
+      return Append("Dialog", dialog.caption, identity, "shown");
+    }
+    std::string what = (wizard ? "wizard " : "dialog " + identity + " ") + Quoted(dialog.caption);
+    auto failed = [&](const Status& why) -> Status {
+      (void)Append("Dialog", dialog.caption, identity, "unexpected");
+      return Status::Error(why.code(), what + " opened: " + why.context());
+    };
+    ScriptLineKind want = wizard ? ScriptLineKind::Wizard : ScriptLineKind::Dialog;
+    auto line = Take(want, KindName(want));
+    if (!line.ok()) {
+      return failed(line.status());
+    }
+    std::string where = DescribeScriptLine(line->number, line->source);
+    if (wizard && line->text != dialog.caption) {
+      return failed(
+          Status::Error(kErrorInvalidData, where + " expects the wizard " + Quoted(line->text)));
+    }
+    if (!wizard && line->target != identity) {
+      return failed(Status::Error(kErrorInvalidData, where + " expects dialog " + line->target));
+    }
+    if (!wizard && line->has_text && line->text != dialog.caption) {
+      return failed(
+          Status::Error(kErrorInvalidData, where + " expects the caption " + Quoted(line->text)));
+    }
+    return Append("Dialog", dialog.caption, identity, "shown");
+  }
+
+  Result<UserAction> NextAction(const DialogView& dialog) override {
+    auto lock = Lock();
+    if (!lock.ok()) {
+      return lock.status();
+    }
+    std::string what =
+        "in " +
+        (dialog.kind == "Wizard" ? std::string("wizard ")
+                                 : "dialog " + std::to_string(dialog.template_id) + " ") +
+        Quoted(dialog.caption);
+    auto line = Take(ScriptLineKind::Action, "an action " + what);
+    if (!line.ok()) {
+      return line.status();
+    }
+    return UserAction{line->verb, line->target, line->text};
+  }
+
+  Result<std::string> ChooseFile(const FileChoiceRequest& request) override {
+    auto lock = Lock();
+    if (!lock.ok()) {
+      return lock.status();
+    }
+    bool folder = request.kind == "Folder";
+    const char* kind = folder ? "Folder" : "File";
+    std::string what = (folder ? "folder choice " : "file choice ") + Quoted(request.title);
+    auto line = Take(folder ? ScriptLineKind::Folder : ScriptLineKind::File,
+                     folder ? "a Folder line" : "a File line");
+    if (!line.ok()) {
+      (void)Append(kind, request.title, request.file_name, "unanswered");
+      return Status::Error(line.status().code(), what + ": " + line.status().context());
+    }
+    std::string path = line->text == "IDCANCEL" ? std::string() : line->text;
+    PLAT_RETURN_IF_ERROR(
+        Append(kind, request.title, request.file_name, path.empty() ? "IDCANCEL" : path));
+    return path;
+  }
+
+  Status Record(const FrontEndEvent& event) override {
+    auto lock = Lock();
+    if (!lock.ok()) {
+      return lock.status();
+    }
+    return Append(event.kind, event.caption, event.text, event.answer);
   }
 
   Result<std::vector<FrontEndEvent>> Transcript() override {
@@ -99,13 +178,14 @@ class ScriptedFrontEnd final : public FrontEnd {
     if (!text.ok()) {
       return text.status();
     }
-    for (const std::string& line : Lines(*text)) {
-      std::vector<std::string> fields = GbkSplit(line, '\t');
+    for (const std::string& line : ui_internal::SplitScriptLines(*text)) {
+      std::vector<std::string> fields = SplitTabs(line);
       if (fields.size() != 4) {
         continue;
       }
-      events.push_back(FrontEndEvent{fields[0], Utf8ToGbk(Unescape(fields[1])),
-                                     Utf8ToGbk(Unescape(fields[2])), fields[3]});
+      events.push_back(FrontEndEvent{UnescapeField(fields[0]), Utf8ToGbk(UnescapeField(fields[1])),
+                                     Utf8ToGbk(UnescapeField(fields[2])),
+                                     Utf8ToGbk(UnescapeField(fields[3]))});
     }
     return events;
   }
@@ -124,8 +204,15 @@ class ScriptedFrontEnd final : public FrontEnd {
     return false;
   }
 
-  // The next script line of kind, past those already taken; advances the shared position.
-  Result<std::string> NextAnswer(const std::string& kind) {
+  Result<std::unique_ptr<FileLock>> Lock() {
+    return m_fs.Lock(m_run_folder + "/frontend.lock", LockWait::Block);
+  }
+
+  // Requires: the lock held. The next script line past those taken, when it is of kind want.
+  // A line of another kind is taken too (it was meant for this request and cannot be
+  // answered), except when an action is wanted: a Dialog, Wizard, MessageBox, File or Folder
+  // line then stays for whatever opens next, since the dialog that asked ends now.
+  Result<ScriptLine> Take(ScriptLineKind want, const std::string& expected) {
     if (m_script_path.empty()) {
       return Status::Error(kErrorNoMoreItems, "no front-end script is set");
     }
@@ -141,28 +228,37 @@ class ScriptedFrontEnd final : public FrontEnd {
         taken = static_cast<std::size_t>(std::strtoul(position->c_str(), nullptr, 10));
       }
     }
-    std::vector<std::string> lines = Lines(*script);
+    std::vector<std::string> lines = ui_internal::SplitScriptLines(*script);
     for (std::size_t i = taken; i < lines.size(); ++i) {
-      std::string line = GbkTrim(lines[i]);
-      if (line.empty() || line[0] == '#') {
+      if (!ui_internal::IsScriptContentLine(lines[i])) {
         continue;
       }
-      std::vector<std::string> words = GbkSplit(line, ' ');
-      std::string next = std::to_string(i + 1);
-      PLAT_RETURN_IF_ERROR(WriteFileAtomically(m_fs, position_path, next.data(), next.size()));
-      if (words.size() < 2 || words[0] != kind) {
-        return Status::Error(kErrorInvalidData, "script line " + std::to_string(i + 1) +
-                                                    " answers \"" + line + "\", not a " + kind);
+      int number = static_cast<int>(i + 1);
+      ScriptLineKind kind = ScriptLineKind::Unknown;
+      auto line = ui_internal::ParseScriptLine(lines[i], number, &kind);
+      bool keep = want == ScriptLineKind::Action && kind != ScriptLineKind::Action &&
+                  kind != ScriptLineKind::Unknown;
+      if (!keep) {
+        std::string next = std::to_string(number);
+        PLAT_RETURN_IF_ERROR(WriteFileAtomically(m_fs, position_path, next.data(), next.size()));
       }
-      return words[1];
+      if (!line.ok()) {
+        return line.status();
+      }
+      if (kind != want) {
+        return Status::Error(kErrorInvalidData, DescribeScriptLine(number, line->source) + " is " +
+                                                    KindName(kind) + ", not " + expected);
+      }
+      return line;
     }
-    return Status::Error(kErrorNoMoreItems, "the script has no answer left");
+    return Status::Error(kErrorNoMoreItems, "the script has no line left (" + expected + ")");
   }
 
-  Status Record(const std::string& kind, const MessageBoxRequest& request,
+  // Requires: the lock held. Appends one event to the transcript.
+  Status Append(const std::string& kind, const std::string& caption, const std::string& text,
                 const std::string& answer) {
-    std::string line = kind + "\t" + Escape(GbkToUtf8(request.caption)) + "\t" +
-                       Escape(GbkToUtf8(request.text)) + "\t" + answer + "\n";
+    std::string line = EscapeField(kind) + "\t" + EscapeField(GbkToUtf8(caption)) + "\t" +
+                       EscapeField(GbkToUtf8(text)) + "\t" + EscapeField(GbkToUtf8(answer)) + "\n";
     auto log = m_fs.Open(m_run_folder + "/frontend.log", OpenMode::Append);
     if (!log.ok()) {
       return log.status();

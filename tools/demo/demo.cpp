@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
                  "  USER_FILES:   a folder with user.p12 and ca.der (tools/demo/make_demo_user.sh)\n");
     return 2;
   }
+  if (argc == 4) {
+    // The person at the screen on the identity road is the scripted front-end, answering from
+    // the script kept beside the demo; it is taken when the machine opens.
+    auto first = plat::Machine::Open(argv[1]);
+    if (!first.ok() || !(*first)->SetSetting("frontend", "script", VEXA_DEMO_SCRIPT).ok()) {
+      std::fprintf(stderr, "vexa-demo: cannot set the front-end script\n");
+      return 1;
+    }
+  }
   auto opened = plat::Machine::Open(argv[1]);
   if (!opened.ok()) {
     std::fprintf(stderr, "vexa-demo: %s\n", opened.status().ToString().c_str());
@@ -150,6 +159,14 @@ int main(int argc, char** argv) {
   if (argc == 4) {
     Heading("The identity service's login road");
     failures += RunIdentityRoad(machine, argv[2], argv[3]);
+    Heading("What the person at the screen saw and did");
+    auto seen = machine.front_end().Transcript();
+    if (seen.ok()) {
+      for (const plat::FrontEndEvent& event : *seen) {
+        Say("  " + event.kind + "  [" + event.caption + "]  " + event.text + "  -> " +
+            event.answer);
+      }
+    }
     Heading("The product key after the first initialisation");
     Say("Install Path:      " + ProductValue(root, "Install Path"));
     // The Global Key feeds the store key, so only its shape is shown.

@@ -6,6 +6,8 @@
 
 #include "foundation/base64.h"
 #include "identity/command_records.h"
+#include "identity/dialogs/cert_admin_dialogs.h"
+#include "identity/dialogs/cert_admin_wizards.h"
 #include "identity/dispatcher.h"
 #include "identity/global_state.h"
 #include "identity/identity_commands.h"
@@ -48,6 +50,29 @@ std::string FromBase64(const char* text) {
   return bytes;
 }
 
+// Where the front-end script expects the backup the person restores.
+const char kDemoBackupPath[] = "C:\\Demo\\user.cer";
+
+// Copies a host file to a path of the machine; an empty text, or why it failed.
+std::string PlaceBackup(plat::Machine& machine, const std::string& host_file,
+                        const std::string& windows_path) {
+  auto bytes = plat::ReadWholeFile(machine.fs(), host_file);
+  auto target = machine.ResolvePath(windows_path);
+  if (!bytes.ok() || !target.ok()) {
+    return (!bytes.ok() ? bytes.status() : target.status()).ToString();
+  }
+  const std::string folder = target->substr(0, target->rfind('/'));
+  if (!machine.fs().Stat(folder).ok()) {
+    plat::Status made = machine.fs().CreateFolder(folder);
+    if (!made.ok()) {
+      return made.ToString();
+    }
+  }
+  plat::Status written = plat::WriteFileAtomically(machine.fs(), *target, bytes->data(),
+                                                   bytes->size());
+  return written.ok() ? std::string() : written.ToString();
+}
+
 template <typename Input, typename Output>
 void Run(vexa::GlobalState& state, std::int32_t type, std::int32_t id, Input* input,
          Output* output) {
@@ -73,21 +98,17 @@ int RunIdentityRoad(plat::Machine& machine, const std::string& files,
     return g_failures;
   }
 
-  vexa::CertImportInput import{};
-  CopyBytesField(import.backup_path, OnDriveZ(files + "/user.p12"));
-  CopyBytesField(import.backup_password, login_password);
-  CopyBytesField(import.new_password, login_password);
-  CopyTextField(import.user_name, kUserName);
-  vexa::PlainOutput imported{};
-  Run(state, vexa::CMD_USER_MANAGE, vexa::kCmdCertImport, &import, &imported);
-  Step("import certificate backup", imported.code, FieldText(imported.message));
+  // The person restores the backup through the import wizard and logs in through the login
+  // dialog; what they do comes from the machine's front-end script.
+  std::string placed = PlaceBackup(machine, files + "/user.p12", kDemoBackupPath);
+  if (!placed.empty()) {
+    std::printf("cannot place the backup: %s\n", placed.c_str());
+    return g_failures + 1;
+  }
+  Step("import wizard (restore)", vexa::AdminCertImport(), "");
 
-  vexa::LoginInput login{};
-  CopyTextField(login.user_name, kUserName);
-  CopyBytesField(login.password, login_password);
-  vexa::PlainOutput logged_in{};
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdLogin, &login, &logged_in);
-  Step("Login", logged_in.code, FieldText(logged_in.message));
+  vexa::AdminResult login = vexa::AdminLogin(kUserName);
+  Step("login dialog", login.code, login.message.value_or(""));
 
   vexa::CreateLoginUserInfoInput token_input{};
   CopyBytesField(token_input.token_prefix, std::string(16, '*'));

@@ -1,0 +1,152 @@
+// The wizards' test fixture: machine, identity service, script and transcript.
+#include "identity/dialogs/wizard_test_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "foundation/quelvix/cert_files_fixture.h"
+#include "identity/command_records.h"
+#include "identity/dispatcher.h"
+#include "identity/global_state.h"
+#include "identity/identity_commands.h"
+#include "platform/fs/file_system.h"
+#include "platform/text/gbk.h"
+
+namespace vexa {
+namespace testing {
+
+const char kWangName[] = "王小明";
+const char kWangBackupPassword[] = "Wang1234";
+const char kWangBackupPath[] = "C:\\backup\\wang.p12";
+const char kNotInGbk[] = "<U+1F600>";
+
+namespace {
+
+constexpr std::int64_t kTestUtcMicros = 1717236000LL * 1000000;  // 2024-06-01 10:00:00 UTC
+constexpr int kTestOffsetMinutes = 8 * 60;
+constexpr char kScriptName[] = "answers.txt";
+
+plat::MachineServices Services(plat::Clock* clock) {
+  plat::MachineServices services;
+  services.clock = clock;
+  return services;
+}
+
+}  // namespace
+
+plat::SecretBytes SecretOf(const std::string& text) {
+  return plat::SecretFrom(text.data(), text.size());
+}
+
+bool operator==(const ShownMessage& a, const ShownMessage& b) {
+  return a.caption == b.caption && a.text == b.text && a.answer == b.answer;
+}
+
+void PrintTo(const ShownMessage& message, std::ostream* out) {
+  *out << "{\"" << plat::GbkToUtf8(message.caption) << "\", \"" << plat::GbkToUtf8(message.text)
+       << "\", " << message.answer << "}";
+}
+
+WizardFixture::WizardFixture()
+    : m_clock(kTestUtcMicros, kTestOffsetMinutes),
+      m_temp(Services(&m_clock), "[frontend]\nscript=" + std::string(kScriptName) + "\n") {
+  std::string message;
+  EXPECT_EQ(0, IdentityService().InitializeGlobal(&message)) << plat::GbkToUtf8(message);
+}
+
+WizardFixture::~WizardFixture() { TheGlobalState().ResetForTesting(); }
+
+void WizardFixture::Script(const std::vector<std::string>& lines) {
+  std::ofstream script(m_temp.root() + "/" + kScriptName, std::ios::app);
+  for (const std::string& line : lines) {
+    std::string utf8 = plat::GbkToUtf8(line);
+    for (std::size_t at = utf8.find(kNotInGbk); at != std::string::npos;
+         at = utf8.find(kNotInGbk)) {
+      utf8.replace(at, std::strlen(kNotInGbk), "\xF0\x9F\x98\x80");
+    }
+    script << utf8 << "\n";
+  }
+}
+
+std::vector<plat::FrontEndEvent> WizardFixture::Transcript() {
+  auto events = m_temp.machine().front_end().Transcript();
+  EXPECT_TRUE(events.ok());
+  return events.ok() ? *events : std::vector<plat::FrontEndEvent>();
+}
+
+std::vector<ShownMessage> WizardFixture::Messages() {
+  std::vector<ShownMessage> messages;
+  for (const plat::FrontEndEvent& event : Transcript()) {
+    if (event.kind == "MessageBox") {
+      messages.push_back({event.caption, event.text, event.answer});
+    }
+  }
+  return messages;
+}
+
+std::vector<std::pair<std::string, std::string>> WizardFixture::FileChoices() {
+  std::vector<std::pair<std::string, std::string>> choices;
+  for (const plat::FrontEndEvent& event : Transcript()) {
+    if (event.kind == "File") {
+      choices.emplace_back(event.text, event.answer);
+    }
+  }
+  return choices;
+}
+
+std::vector<std::string> WizardFixture::Notes() {
+  std::vector<std::string> notes;
+  for (const plat::FrontEndEvent& event : Transcript()) {
+    if (event.kind == "Note") {
+      notes.push_back(plat::GbkToUtf8(event.text));
+    }
+  }
+  return notes;
+}
+
+void WizardFixture::MakeFolder(const std::string& windows_path) {
+  std::filesystem::create_directories(m_temp.Host(windows_path));
+}
+
+void WizardFixture::PutFile(const std::string& windows_path, const std::string& bytes) {
+  const std::string host = m_temp.Host(windows_path);
+  std::filesystem::create_directories(plat::HostParentFolder(host));
+  ASSERT_TRUE(
+      plat::WriteFileAtomically(m_temp.machine().fs(), host, bytes.data(), bytes.size()).ok());
+}
+
+std::string WizardFixture::FileAt(const std::string& windows_path) {
+  auto bytes = plat::ReadWholeFile(m_temp.machine().fs(), m_temp.Host(windows_path));
+  return bytes.ok() ? *bytes : "<missing>";
+}
+
+bool WizardFixture::Exists(const std::string& windows_path) {
+  return m_temp.machine().fs().Stat(m_temp.Host(windows_path)).ok();
+}
+
+void WizardFixture::PutWangBackup() { PutFile(kWangBackupPath, CertFile("identity/wang.p12")); }
+
+void WizardFixture::RestoreWang(const std::string& login_password) {
+  PutWangBackup();
+  std::string message;
+  ASSERT_EQ(0, RunCertImport(kWangBackupPath, kWangName, SecretOf(kWangBackupPassword),
+                             SecretOf(login_password), &message))
+      << plat::GbkToUtf8(message);
+}
+
+std::string WizardFixture::CurrentUserName() {
+  std::string name;
+  return GetCurrentUserName(&name, nullptr) == 0 ? name : std::string();
+}
+
+int WizardFixture::UserCount() {
+  GetUserCountOutput output{};
+  DispatchCommand(CMD_USER_MANAGE, kCmdGetUserCount, nullptr, &output);
+  EXPECT_EQ(0, output.code);
+  return output.count;
+}
+
+}  // namespace testing
+}  // namespace vexa

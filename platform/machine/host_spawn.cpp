@@ -1,0 +1,100 @@
+// posix_spawn with a background reaper: the caller never waits for the program, and the
+// program never lingers as a zombie of the caller's process.
+#include "platform/machine/host_spawn.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+std::string VariableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Owns the spawn attributes and file actions, so every path out destroys them.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&m_attributes);
+    posix_spawn_file_actions_init(&m_actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawnattr_t m_attributes;
+  posix_spawn_file_actions_t m_actions;
+};
+
+}  // namespace
+
+Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment_overrides,
+                     const std::string& working_folder) {
+  if (!working_folder.empty()) {
+    struct stat info;
+    if (stat(working_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return Status::Error(kErrorPathNotFound, "start " + program + ": working folder " +
+                                                   working_folder + " does not exist");
+    }
+  }
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    bool overridden = false;
+    for (const std::string& override_entry : environment_overrides) {
+      overridden = overridden || VariableName(override_entry) == VariableName(*entry);
+    }
+    if (!overridden) {
+      environment.emplace_back(*entry);
+    }
+  }
+  environment.insert(environment.end(), environment_overrides.begin(),
+                     environment_overrides.end());
+  std::vector<std::string> argv_texts;
+  argv_texts.push_back(program);
+  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = Pointers(argv_texts);
+  std::vector<char*> envp = Pointers(environment);
+
+  SpawnSetup setup;
+  // Its own session: the program outlives the caller and never reads the caller's terminal.
+  posix_spawnattr_setflags(&setup.m_attributes, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_addopen(&setup.m_actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&setup.m_actions, working_folder.c_str());
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes,
+                              argv.data(), envp.data());
+  if (rc != 0) {
+    return Status::Error(rc == ENOENT || rc == ENOTDIR ? kErrorFileNotFound : kErrorAccessDenied,
+                         "start " + program + ": " + std::strerror(rc));
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return Status::Ok();
+}
+
+}  // namespace plat

@@ -1,0 +1,748 @@
+// Dialogs made from templates, their message handling and the runs (modal and modeless) in which
+// the front-end acts. A person's action is checked first (the control exists, is visible, enabled
+// and of the right kind), then written to the transcript, then performed through the control's
+// Person* call, so the transcript shows it before any message box or dialog its handlers open.
+#include "platform/ui/dialog.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/base/secret_bytes.h"
+#include "platform/machine/machine.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/dialog_internal.h"
+#include "platform/ui/front_end.h"
+#include "platform/ui/property_sheet.h"
+
+namespace plat {
+namespace detail {
+namespace {
+
+// Windows that a handler destroyed while one of them may still be on the stack.
+thread_local int t_action_depth = 0;
+thread_local std::vector<std::unique_ptr<Window>>* t_retired = nullptr;
+
+}  // namespace
+
+UINT VirtualKeyFromName(const std::string& name) {
+  struct Key {
+    const char* name;
+    UINT vk;
+  };
+  static const Key kKeys[] = {
+      {"Enter", VK_RETURN}, {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Esc", VK_ESCAPE},
+      {"Delete", VK_DELETE}, {"Tab", VK_TAB},      {"F5", VK_F5},         {"Space", VK_SPACE},
+      {"Backspace", VK_BACK},
+  };
+  for (const Key& key : kKeys) {
+    if (GbkEqualsNoCase(name, key.name)) {
+      return key.vk;
+    }
+  }
+  return 0;
+}
+
+std::string ActionText(const std::string& verb, const std::string& target,
+                       const std::string& text) {
+  std::string line = verb;
+  if (!target.empty()) {
+    line += " " + target;
+  }
+  if (!text.empty()) {
+    line += " " + text;
+  }
+  return line;
+}
+
+void RecordEvent(const std::string& kind, const std::string& caption, const std::string& text,
+                 const std::string& answer) {
+  Status status = CurrentMachine().front_end().Record({kind, caption, text, answer});
+  if (!status.ok()) {
+    std::fprintf(stderr, "front-end: recording %s \"%s\": %s\n", kind.c_str(),
+                 GbkToUtf8(text).c_str(), status.ToString().c_str());
+  }
+}
+
+std::string DialogResultName(int result) {
+  switch (result) {
+    case IDOK: return "IDOK";
+    case IDCANCEL: return "IDCANCEL";
+    case IDYES: return "IDYES";
+    case IDNO: return "IDNO";
+    case ID_WIZFINISH: return "ID_WIZFINISH";
+    default: return std::to_string(result);
+  }
+}
+
+bool ParseControlId(const std::string& text, int* id) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size() || text.size() - i > 9) {
+    return false;
+  }
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  *id = negative ? -value : value;
+  return true;
+}
+
+void RetireWindow(std::unique_ptr<Window> window) {
+  if (t_action_depth == 0 || t_retired == nullptr) {
+    window.reset();
+    return;
+  }
+  t_retired->push_back(std::move(window));
+}
+
+ActionScope::ActionScope() {
+  if (t_action_depth++ == 0) {
+    t_retired = new std::vector<std::unique_ptr<Window>>();
+  }
+}
+
+ActionScope::~ActionScope() {
+  if (--t_action_depth == 0) {
+    std::unique_ptr<std::vector<std::unique_ptr<Window>>> retired(t_retired);
+    t_retired = nullptr;
+    retired.reset();
+  }
+}
+
+bool PumpThreadQueue() {
+  MessageQueue& queue = CurrentThreadQueue();
+  queue.PumpUntilIdle();
+  MSG msg;
+  return queue.Peek(&msg, PM_NOREMOVE) && msg.message == WM_QUIT;
+}
+
+void FocusFirstTabStop(Dialog& dialog) {
+  for (Window* control : dialog.Controls()) {
+    if ((control->style() & WS_TABSTOP) != 0 && control->IsWindowEnabled() &&
+        control->IsWindowVisible()) {
+      dialog.GotoDlgCtrl(control);
+      return;
+    }
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr LRESULT kHasDefId = 0x534B;  // DC_HASDEFID in the high word of DM_GETDEFID's answer
+
+DWORD TemplateStyle(const ResourceModule& resources, int template_id) {
+  const DialogTemplate* t = resources.FindDialog(template_id);
+  return t != nullptr ? t->style : 0;
+}
+
+bool IsPushButton(const ButtonControl* button) {
+  DWORD type = button->style() & 0xF;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The button Enter presses: the focused push button, else the default one.
+int EnterButtonId(const Dialog& dialog) {
+  auto* focused = dynamic_cast<ButtonControl*>(dialog.focus());
+  return focused != nullptr && IsPushButton(focused) ? focused->id() : dialog.GetDefID();
+}
+
+// The dialog manager's keys: Enter presses the focused push button or else the default one,
+// Escape is Cancel, Tab moves to the next tab stop; other keys go to the focused control.
+LRESULT HandleDialogKey(Dialog& dialog, UINT vk) {
+  if (vk == VK_RETURN) {
+    int id = EnterButtonId(dialog);
+    ButtonControl* button = dialog.GetButton(id);
+    if (button != nullptr && (!button->IsWindowEnabled() || !button->IsWindowVisible())) {
+      return 0;  // a disabled default button ignores Enter, as on Windows
+    }
+    dialog.SendCommand(id, BN_CLICKED);
+    return 0;
+  }
+  if (vk == VK_ESCAPE) {
+    ButtonControl* cancel = dialog.GetButton(IDCANCEL);
+    if (cancel != nullptr && !cancel->IsWindowEnabled()) {
+      return 0;
+    }
+    dialog.SendCommand(IDCANCEL, BN_CLICKED);
+    return 0;
+  }
+  std::vector<Window*> controls = dialog.Controls();
+  if (vk == VK_TAB) {
+    std::size_t start = controls.size();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (controls[i] == dialog.focus()) {
+        start = i;
+      }
+    }
+    for (std::size_t n = 1; n <= controls.size(); ++n) {
+      Window* next = controls[(start + n) % controls.size()];
+      if ((next->style() & WS_TABSTOP) != 0 && next->IsWindowEnabled() &&
+          next->IsWindowVisible()) {
+        dialog.GotoDlgCtrl(next);
+        break;
+      }
+    }
+    return 0;
+  }
+  for (Window* control : controls) {
+    if (control == dialog.focus()) {
+      return control->HandleMessage(WM_KEYDOWN, vk, 0);
+    }
+  }
+  return 0;
+}
+
+// The text of a list view's first column, as a person finds a row.
+bool ListViewHasRow(const ListViewControl& list, const std::string& text) {
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    if (list.GetItemText(i, 0) == text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The control an action names, typed, with the action as the transcript shows it.
+struct ActionTarget {
+  Window* control = nullptr;
+  EditControl* edit = nullptr;
+  ButtonControl* button = nullptr;
+  ComboBoxControl* combo = nullptr;
+  ListBoxControl* list_box = nullptr;
+  ListViewControl* list_view = nullptr;
+  TreeViewControl* tree = nullptr;
+  HTREEITEM item = nullptr;  // tree actions: the item of the path
+  std::string line;          // "<verb> <target> <text>", a password as "***"
+};
+
+bool IsTreeItemVerb(const std::string& verb) {
+  return verb == "Pick" || verb == "DoubleClick" || verb == "Expand" || verb == "Collapse";
+}
+
+// Everything that can refuse an action without changing the dialog: the control, its state and
+// kind, the item named. An Expect is complete when this passes.
+bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t,
+                 std::string* why) {
+  const std::string& verb = action.verb;
+  int id = 0;
+  if (!detail::ParseControlId(action.target, &id)) {
+    *why = detail::ActionText(verb, action.target, "") + ": \"" + action.target +
+           "\" is not a control id";
+    return false;
+  }
+  t->control = dialog.GetDlgItem(id);
+  t->edit = dynamic_cast<EditControl*>(t->control);
+  const bool secret = t->edit != nullptr && t->edit->IsPassword();
+  t->line = detail::ActionText(verb, action.target,
+                               secret && !action.text.empty() ? "***" : action.text);
+  const std::string& line = t->line;
+  if (t->control == nullptr) {
+    *why = line + ": the dialog has no control " + action.target;
+    return false;
+  }
+  auto refuse = [&](const std::string& reason) {
+    *why = line + ": " + reason;
+    return false;
+  };
+  const std::string control_name = "control " + action.target;
+  if (verb == "Expect") {
+    std::string shown = t->control->GetWindowText();
+    const bool same = shown == action.text;
+    std::string reason = secret ? "the password edit holds another text"
+                                : control_name + " shows \"" + shown + "\"";
+    if (secret) {
+      SecureWipe(&shown[0], shown.size());
+    }
+    return same ? true : refuse(reason);
+  }
+  if (!t->control->IsWindowVisible()) {
+    return refuse(control_name + " is hidden");
+  }
+  if (!t->control->IsWindowEnabled()) {
+    return refuse(control_name + " is disabled");
+  }
+  t->button = dynamic_cast<ButtonControl*>(t->control);
+  t->combo = dynamic_cast<ComboBoxControl*>(t->control);
+  t->list_box = dynamic_cast<ListBoxControl*>(t->control);
+  t->list_view = dynamic_cast<ListViewControl*>(t->control);
+  t->tree = dynamic_cast<TreeViewControl*>(t->control);
+  const std::string wrong_kind = control_name + " cannot take \"" + verb + "\"";
+  const std::string no_item = "no item \"" + action.text + "\" in " + control_name;
+  if (t->tree != nullptr && IsTreeItemVerb(verb)) {
+    t->item = t->tree->FindByPath(GbkSplit(action.text, '/'));
+    if (t->item == nullptr) {
+      return refuse(no_item);
+    }
+  }
+  if (verb == "Type") {
+    if (t->edit != nullptr) {
+      return t->edit->IsReadOnly() ? refuse("edit " + action.target + " is read-only") : true;
+    }
+    if (t->combo != nullptr) {
+      return t->combo->HasEditField()
+                 ? true
+                 : refuse("combo box " + action.target + " is a drop-down list");
+    }
+    return refuse(wrong_kind);
+  }
+  if (verb == "Click") {
+    return t->button != nullptr ? true : refuse(wrong_kind);
+  }
+  if (verb == "Tick" || verb == "Untick") {
+    if (t->button == nullptr || (!t->button->IsCheckBox() && !t->button->IsRadio())) {
+      return refuse(wrong_kind);
+    }
+    if (verb == "Untick" && t->button->IsRadio() && t->button->GetCheck() != BST_UNCHECKED) {
+      return refuse("a radio button is unticked only by ticking another");
+    }
+    return true;
+  }
+  if (verb == "Pick" || verb == "PickAlso" || verb == "DoubleClick") {
+    if (t->combo != nullptr && verb == "Pick") {
+      return t->combo->FindStringExact(-1, action.text) != CB_ERR ? true : refuse(no_item);
+    }
+    if (t->list_box != nullptr) {
+      return t->list_box->FindStringExact(-1, action.text) != LB_ERR ? true : refuse(no_item);
+    }
+    if (t->list_view != nullptr) {
+      return ListViewHasRow(*t->list_view, action.text) ? true : refuse(no_item);
+    }
+    return t->tree != nullptr && verb != "PickAlso" ? true : refuse(wrong_kind);
+  }
+  if (verb == "Expand" || verb == "Collapse") {
+    if (t->tree == nullptr) {
+      return refuse(wrong_kind);
+    }
+    return t->tree->ItemHasChildren(t->item)
+               ? true
+               : refuse("item \"" + action.text + "\" has no children");
+  }
+  if (verb == "Key") {
+    return detail::VirtualKeyFromName(action.text) != 0
+               ? true
+               : refuse("unknown key \"" + action.text + "\"");
+  }
+  return refuse("unknown action \"" + verb + "\"");
+}
+
+// Performs a checked action through the control's Person* call; false (with the reason) when the
+// control still refuses it.
+bool PerformAction(Dialog& dialog, const UserAction& action, const ActionTarget& t,
+                   std::string* why) {
+  const std::string& verb = action.verb;
+  auto refused = [&]() {
+    *why = t.line + ": control " + action.target + " refused it";
+    return false;
+  };
+  if (verb == "Type") {
+    bool typed = t.edit != nullptr ? t.edit->PersonType(action.text)
+                                   : t.combo->PersonType(action.text);
+    return typed ? true : refused();
+  }
+  if (verb == "Click") {
+    return t.button->PersonClick() ? true : refused();
+  }
+  if (verb == "Tick" || verb == "Untick") {
+    int wanted = verb == "Tick" ? BST_CHECKED : BST_UNCHECKED;
+    if (t.button->GetCheck() == wanted) {
+      return true;
+    }
+    return t.button->PersonClick() ? true : refused();
+  }
+  if (verb == "Pick" || verb == "PickAlso") {
+    bool also = verb == "PickAlso";
+    bool picked = t.combo != nullptr       ? t.combo->PersonPick(action.text)
+                  : t.list_box != nullptr  ? t.list_box->PersonPick(action.text, also)
+                  : t.list_view != nullptr ? t.list_view->PersonPick(action.text, also)
+                                           : t.tree->PersonPick(t.item);
+    return picked ? true : refused();
+  }
+  if (verb == "DoubleClick") {
+    // The first click selects; the double-click message then goes through PreTranslateMessage
+    // (its hwnd is the control, the item hit is the control's selection), and only when that
+    // does not consume it does the control handle it.
+    bool clicked = t.list_box != nullptr    ? t.list_box->PersonPick(action.text, false)
+                   : t.list_view != nullptr ? t.list_view->PersonPick(action.text, false)
+                                            : t.tree->PersonPick(t.item);
+    if (!clicked) {
+      return refused();
+    }
+    MSG msg;
+    msg.hwnd = t.control->hwnd();
+    msg.message = WM_LBUTTONDBLCLK;
+    if (dialog.PreTranslateMessage(msg)) {
+      return true;
+    }
+    bool handled = t.list_box != nullptr    ? t.list_box->PersonDoubleClick(action.text)
+                   : t.list_view != nullptr ? t.list_view->PersonDoubleClick(action.text)
+                                            : t.tree->PersonDoubleClick(t.item);
+    return handled ? true : refused();
+  }
+  if (verb == "Expand" || verb == "Collapse") {
+    UINT how = verb == "Expand" ? TVE_EXPAND : TVE_COLLAPSE;
+    return t.tree->PersonExpand(t.item, how) ? true : refused();
+  }
+  // Key.
+  UINT vk = detail::VirtualKeyFromName(action.text);
+  MSG msg;
+  msg.hwnd = t.control->hwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = vk;
+  if (dialog.PreTranslateMessage(msg)) {
+    return true;
+  }
+  if (vk == VK_RETURN) {
+    int def_id = EnterButtonId(dialog);
+    ButtonControl* def_button = dialog.GetButton(def_id);
+    if (def_button != nullptr &&
+        (!def_button->IsWindowEnabled() || !def_button->IsWindowVisible())) {
+      *why = t.line + ": the default button " + std::to_string(def_id) + " is disabled";
+      return false;
+    }
+  }
+  dialog.HandleMessage(WM_KEYDOWN, vk, 0);
+  return true;
+}
+
+}  // namespace
+
+Dialog::Dialog(const ResourceModule& resources, int template_id, Window* parent)
+    : Window(parent, template_id, TemplateStyle(resources, template_id)),
+      m_resources(resources) {}
+
+Dialog::~Dialog() = default;
+
+bool Dialog::CreateFromTemplate() {
+  const DialogTemplate* t = m_resources.FindDialog(id());
+  if (t == nullptr) {
+    return false;
+  }
+  for (auto& control : m_controls) {
+    detail::RetireWindow(std::move(control));
+  }
+  m_controls.clear();
+  m_template = t;
+  ModifyStyle(style(), t->style);
+  SetWindowText(t->caption);
+  m_focus = nullptr;
+  m_def_id = 0;
+  for (const ControlTemplate& control_template : t->controls) {
+    std::unique_ptr<Window> control = CreateControl(this, control_template);
+    if (control == nullptr) {
+      continue;
+    }
+    auto* button = dynamic_cast<ButtonControl*>(control.get());
+    if (m_def_id == 0 && button != nullptr && button->IsDefault()) {
+      m_def_id = control_template.id;
+    }
+    m_controls.push_back(std::move(control));
+  }
+  m_created = true;
+  m_ended = false;
+  m_result = 0;
+  return true;
+}
+
+INT_PTR Dialog::DoModal() {
+  if (!CreateFromTemplate()) {
+    detail::RecordEvent("Note", "", "dialog template " + std::to_string(id()) +
+                                        " is missing from " + m_resources.name(), "");
+    return -1;
+  }
+  if (OnInitDialog()) {
+    detail::FocusFirstTabStop(*this);
+  }
+  if (m_ended) {
+    // Ended during its initialisation: never shown, so the front-end is not asked.
+    DestroyWindow();
+    return m_result;
+  }
+  OnShow();
+  FrontEnd& front_end = CurrentMachine().front_end();
+  DialogView view{FrontEndKind(), id(), GetWindowText()};
+  Status opened = front_end.OpenDialog(view);
+  if (!opened.ok()) {
+    detail::RecordEvent("Note", view.caption, opened.context(), "");
+    EndDialog(IDCANCEL);
+  }
+  while (!m_ended) {
+    if (detail::PumpThreadQueue() && !m_ended) {
+      detail::RecordEvent("Note", GetWindowText(), "the thread is quitting", "");
+      EndDialog(IDCANCEL);
+    }
+    if (m_ended) {
+      break;
+    }
+    view.caption = GetWindowText();
+    Result<UserAction> action = front_end.NextAction(view);
+    if (!action.ok()) {
+      detail::RecordEvent("Note", view.caption, action.status().context(), "");
+      EndDialog(IDCANCEL);
+      break;
+    }
+    std::string why;
+    bool applied;
+    {
+      detail::ActionScope scope;
+      applied = ApplyAction(*action, &why);
+    }
+    if (!applied) {
+      detail::RecordEvent("Note", view.caption, why, "");
+      EndDialog(IDCANCEL);
+    }
+  }
+  detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+                      detail::DialogResultName(m_result));
+  DestroyWindow();
+  return m_result;
+}
+
+BOOL Dialog::Create() {
+  if (!CreateFromTemplate()) {
+    return kFalse;
+  }
+  if (OnInitDialog()) {
+    detail::FocusFirstTabStop(*this);
+  }
+  if (m_ended) {
+    return kTrue;
+  }
+  OnShow();
+  DialogView view{FrontEndKind(), id(), GetWindowText()};
+  Status opened = CurrentMachine().front_end().OpenDialog(view);
+  if (!opened.ok()) {
+    // A modeless dialog stays open whatever the script expected; the transcript says so.
+    detail::RecordEvent("Note", view.caption, opened.context(), "");
+  }
+  return kTrue;
+}
+
+void Dialog::RunFrontEndActions() {
+  if (!m_created || m_ended) {
+    return;
+  }
+  FrontEnd& front_end = CurrentMachine().front_end();
+  while (true) {
+    if (detail::PumpThreadQueue() || m_ended || !m_created) {
+      break;  // a quitting thread leaves its modeless dialogs to their owner
+    }
+    DialogView view{FrontEndKind(), id(), GetWindowText()};
+    Result<UserAction> action = front_end.NextAction(view);
+    if (!action.ok()) {
+      return;  // nothing more for this dialog now: it stays open for its owner
+    }
+    std::string why;
+    bool applied;
+    {
+      detail::ActionScope scope;
+      applied = ApplyAction(*action, &why);
+    }
+    if (!applied) {
+      detail::RecordEvent("Note", view.caption, why, "");
+      EndDialog(IDCANCEL);
+    }
+  }
+  if (m_ended) {
+    detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+                        detail::DialogResultName(m_result));
+  }
+}
+
+void Dialog::DestroyWindow() {
+  m_focus = nullptr;
+  for (auto& control : m_controls) {
+    detail::RetireWindow(std::move(control));
+  }
+  m_controls.clear();
+  m_created = false;
+}
+
+void Dialog::EndDialog(int result) {
+  m_ended = true;
+  m_result = result;
+}
+
+Window* Dialog::GetDlgItem(int id) const {
+  for (const auto& control : m_controls) {
+    if (control->id() == id) {
+      return control.get();
+    }
+  }
+  return nullptr;
+}
+
+EditControl* Dialog::GetEdit(int id) const { return dynamic_cast<EditControl*>(GetDlgItem(id)); }
+ButtonControl* Dialog::GetButton(int id) const {
+  return dynamic_cast<ButtonControl*>(GetDlgItem(id));
+}
+ComboBoxControl* Dialog::GetComboBox(int id) const {
+  return dynamic_cast<ComboBoxControl*>(GetDlgItem(id));
+}
+ListBoxControl* Dialog::GetListBox(int id) const {
+  return dynamic_cast<ListBoxControl*>(GetDlgItem(id));
+}
+ListViewControl* Dialog::GetListView(int id) const {
+  return dynamic_cast<ListViewControl*>(GetDlgItem(id));
+}
+TreeViewControl* Dialog::GetTreeView(int id) const {
+  return dynamic_cast<TreeViewControl*>(GetDlgItem(id));
+}
+ProgressControl* Dialog::GetProgress(int id) const {
+  return dynamic_cast<ProgressControl*>(GetDlgItem(id));
+}
+StaticControl* Dialog::GetStatic(int id) const {
+  return dynamic_cast<StaticControl*>(GetDlgItem(id));
+}
+
+std::vector<Window*> Dialog::Controls() const {
+  std::vector<Window*> controls;
+  controls.reserve(m_controls.size());
+  for (const auto& control : m_controls) {
+    controls.push_back(control.get());
+  }
+  return controls;
+}
+
+std::string Dialog::GetDlgItemText(int id) const {
+  Window* control = GetDlgItem(id);
+  return control != nullptr ? control->GetWindowText() : std::string();
+}
+
+void Dialog::SetDlgItemText(int id, const std::string& text) {
+  if (Window* control = GetDlgItem(id)) {
+    control->SetWindowText(text);
+  }
+}
+
+UINT Dialog::IsDlgButtonChecked(int id) const {
+  ButtonControl* button = GetButton(id);
+  return button != nullptr ? static_cast<UINT>(button->GetCheck()) : 0;
+}
+
+void Dialog::CheckDlgButton(int id, UINT check) {
+  if (ButtonControl* button = GetButton(id)) {
+    button->SetCheck(static_cast<int>(check));
+  }
+}
+
+void Dialog::GotoDlgCtrl(Window* control) {
+  if (control == nullptr || !control->IsWindowEnabled() || !control->IsWindowVisible()) {
+    return;
+  }
+  control->SetFocus();
+  m_focus = control;
+  // The dialog manager selects the whole text of an edit that gets the focus this way.
+  if (auto* edit = dynamic_cast<EditControl*>(control)) {
+    edit->SetSel(0, -1);
+  }
+}
+
+int Dialog::GetDefID() const { return m_def_id != 0 ? m_def_id : IDOK; }
+
+void Dialog::SetDefID(int id) {
+  if (ButtonControl* old_button = GetButton(GetDefID())) {
+    if (old_button->IsDefault()) {
+      old_button->ModifyStyle(0xF, BS_PUSHBUTTON);
+    }
+  }
+  if (ButtonControl* new_button = GetButton(id)) {
+    if (IsPushButton(new_button)) {
+      new_button->ModifyStyle(0xF, BS_DEFPUSHBUTTON);
+    }
+  }
+  m_def_id = id;
+}
+
+BOOL Dialog::UpdateData(BOOL save) {
+  DataExchange dx(*this, save != kFalse);
+  DoDataExchange(dx);
+  return dx.failed() ? kFalse : kTrue;
+}
+
+void Dialog::SendCommand(int id, UINT code) { OnCommand(id, code); }
+
+LRESULT Dialog::SendNotify(const Notification& notification) { return OnNotify(notification); }
+
+LRESULT Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      SendCommand(static_cast<int>(wparam & 0xFFFF), static_cast<UINT>((wparam >> 16) & 0xFFFF));
+      return 0;
+    case WM_CLOSE:
+      SendCommand(IDCANCEL, BN_CLICKED);
+      return 0;
+    case WM_KEYDOWN:
+      return HandleDialogKey(*this, static_cast<UINT>(wparam));
+    case DM_GETDEFID:
+      return (kHasDefId << 16) | (GetDefID() & 0xFFFF);
+    default:
+      return Window::HandleMessage(message, wparam, lparam);
+  }
+}
+
+BOOL Dialog::PreTranslateMessage(const MSG& /*msg*/) { return kFalse; }
+
+BOOL Dialog::OnInitDialog() {
+  UpdateData(kFalse);
+  return kTrue;
+}
+
+void Dialog::DoDataExchange(DataExchange& /*dx*/) {}
+
+BOOL Dialog::OnCommand(int id, UINT code) {
+  if (code != BN_CLICKED) {
+    return kFalse;
+  }
+  if (id == IDOK) {
+    OnOK();
+    return kTrue;
+  }
+  if (id == IDCANCEL) {
+    OnCancel();
+    return kTrue;
+  }
+  return kFalse;
+}
+
+LRESULT Dialog::OnNotify(const Notification& /*notification*/) { return 0; }
+
+void Dialog::OnOK() {
+  if (UpdateData(kTrue)) {
+    EndDialog(IDOK);
+  }
+}
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
+  if (action.verb == "Close") {
+    detail::RecordEvent("Action", TranscriptCaption(), "Close", "done");
+    HandleMessage(WM_CLOSE, 0, 0);
+    return true;
+  }
+  ActionTarget target;
+  if (!CheckAction(*this, action, &target, why)) {
+    return false;
+  }
+  if (action.verb == "Expect") {
+    detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
+    return true;
+  }
+  // A person acting on a control puts the focus on it first.
+  target.control->SetFocus();
+  m_focus = target.control;
+  detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
+  return PerformAction(*this, action, target, why);
+}
+
+}  // namespace plat

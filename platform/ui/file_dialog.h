@@ -1,0 +1,55 @@
+// The common file dialogs (open, save as) and the folder browser, answered by the front-end. The
+// dialog's own rules are applied here, whoever answers: the default extension is added to a name
+// without one, a save with OFN_OVERWRITEPROMPT asks before an existing file is replaced, an open
+// with OFN_FILEMUSTEXIST refuses a missing file; a refused answer asks the front-end again.
+#pragma once
+
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "platform/ui/window.h"
+
+namespace plat {
+
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+constexpr DWORD OFN_ENABLESIZING = 0x00800000;
+
+class FileDialog {
+ public:
+  // open: an open dialog, else save as. default_ext without the dot (may be null); file_name:
+  // the proposed name (may be null); filter: pairs separated by "|", ending "||" (GBK).
+  FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
+             const char* filter, Window* parent = nullptr);
+
+  // IDOK with the chosen path, or IDCANCEL.
+  INT_PTR DoModal();
+  // The chosen full path (a Windows path of the machine, GBK); empty before IDOK.
+  const std::string& GetPathName() const { return m_path; }
+  std::string GetFileName() const;  // the last component
+  std::string GetFileExt() const;   // without the dot
+  DWORD flags() const { return m_flags; }
+  void set_title(const std::string& title) { m_title = title; }
+
+ private:
+  bool m_open;
+  std::string m_default_ext;
+  std::string m_file_name;
+  DWORD m_flags;
+  std::string m_filter;
+  std::string m_title;
+  std::string m_path;
+  Window* m_parent;
+};
+
+// The folder browser: title shown above the tree (GBK); the chosen folder's Windows path, or an
+// empty text when the person cancelled.
+std::string BrowseForFolder(Window* owner, const std::string& title);
+
+}  // namespace plat

@@ -1,0 +1,108 @@
+// Windows of the emulated machine: a dialog or a control, known to the rest of the system by its
+// HWND. Windows are not drawn on a screen; each holds the state a person would see (text,
+// enabled, visible, focus) and is driven by the front-end. Every live window is registered, so a
+// handle of a destroyed window is refused instead of touching freed memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "platform/kernel/message_queue.h"
+
+namespace plat {
+
+using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
+
+// Messages the layer posts or sends to windows.
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+
+// Virtual keys a script can press.
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F5 = 0x74;
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+enum class ControlKind;
+
+class Window {
+ public:
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  virtual ~Window();
+
+  HWND hwnd() { return static_cast<HWND>(this); }
+  // The control id (the dialog's template id for a dialog).
+  int id() const { return m_id; }
+  DWORD style() const { return m_style; }
+  void ModifyStyle(DWORD remove, DWORD add) { m_style = (m_style & ~remove) | add; }
+  Window* parent() const { return m_parent; }
+  // The thread that created the window; its messages run there.
+  DWORD thread_id() const { return m_thread_id; }
+
+  // GBK texts. For an edit or combo box the text of its edit field.
+  virtual std::string GetWindowText() const { return m_text; }
+  virtual void SetWindowText(const std::string& text);
+  bool IsWindowEnabled() const { return m_enabled; }
+  void EnableWindow(bool enable) { m_enabled = enable; }
+  bool IsWindowVisible() const { return m_visible; }
+  void ShowWindow(int show) { m_visible = show != SW_HIDE; }
+
+  // A posted or sent message for this window; the default ignores it.
+  virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  // Keyboard focus of the window's top-level dialog moves to this window (when it is enabled
+  // and visible; otherwise nothing happens). Returns the window that had it, or nullptr.
+  Window* SetFocus();
+
+ protected:
+  Window(Window* parent, int id, DWORD style);
+
+  // A notification from this control to its parent (WM_COMMAND with code).
+  void NotifyParentCommand(UINT code);
+
+  std::string m_text;
+
+ private:
+  Window* m_parent;
+  int m_id;
+  DWORD m_style;
+  bool m_enabled;
+  bool m_visible = true;
+  DWORD m_thread_id;
+};
+
+// The live window of a handle; nullptr for a handle that names no live window.
+Window* WindowFromHandle(HWND hwnd);
+// Same as IsWindow.
+BOOL IsWindow(HWND hwnd);
+
+// Posts a message to a window's thread queue; it reaches the window's HandleMessage when that
+// thread pumps. FALSE when hwnd names no live window (also when it is gone by then: the message is
+// dropped).
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The focus window of the calling thread's active dialog, or nullptr.
+Window* GetFocusWindow();
+
+// The foreground window of the machine's desktop and the thread input attachment, as far as the
+// system uses them: a window brought to the foreground by another thread must attach that
+// thread's input first, or SetForegroundWindow fails as on Windows.
+HWND GetForegroundWindow();
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
+BOOL AttachThreadInput(DWORD attach, DWORD attach_to, BOOL do_attach);
+BOOL SetForegroundWindow(HWND hwnd);
+
+}  // namespace plat
