@@ -8,6 +8,7 @@
 #include "identity/cert_validity.h"
 #include "identity/record_fields.h"
 #include "identity/user_store.h"
+#include "platform/ui/beep.h"
 
 namespace vexa {
 namespace {
@@ -203,8 +204,8 @@ void UserManage::ChangePasswd(const ChangePasswdInput& input, PlainOutput* outpu
 }
 
 void UserManage::CertImport(const CertImportInput& input, PlainOutput* output) {
-  // FIXME: the machine has no speaker call yet; the 500 Hz, 500 ms beep that announces a
-  // restore belongs here, before any check.
+  // The tone that announces a restore, before any check.
+  plat::Beep(500, 500);
   std::string content;
   std::string message;
   int code = ReadCertBackupFile(FieldText(input.backup_path), &content, &message);

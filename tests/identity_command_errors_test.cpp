@@ -308,12 +308,23 @@ TEST_F(IdentityCommandErrorsTest, RestoringAnExistingUserAsksBeforeReplacingIt) 
 
   Answer({"IDYES"});
   ASSERT_EQ(0, ImportBackup("wang.p12", "Wang1234", "Other1", kWang).code);
-  auto transcript = m_temp.machine().front_end().Transcript();
-  ASSERT_TRUE(transcript.ok());
-  ASSERT_EQ(2u, transcript->size());
-  EXPECT_EQ("你已有证书，需要覆盖吗？", (*transcript)[1].text);
-  EXPECT_EQ("提示", (*transcript)[1].caption);
-  EXPECT_EQ("IDYES", (*transcript)[1].answer);
+  auto shown = m_temp.machine().front_end().Transcript();
+  ASSERT_TRUE(shown.ok());
+  std::vector<plat::FrontEndEvent> transcript;
+  int beeps = 0;
+  for (const plat::FrontEndEvent& event : *shown) {
+    if (event.kind == "Beep") {
+      EXPECT_EQ("500 Hz 500 ms", event.text);
+      ++beeps;
+    } else {
+      transcript.push_back(event);
+    }
+  }
+  EXPECT_EQ(3, beeps) << "each restore announces itself";
+  ASSERT_EQ(2u, transcript.size());
+  EXPECT_EQ("你已有证书，需要覆盖吗？", transcript[1].text);
+  EXPECT_EQ("提示", transcript[1].caption);
+  EXPECT_EQ("IDYES", transcript[1].answer);
   // The replaced user was the logged-in one: the session ended. The new record took the number
   // the store gives again, under the new password.
   EXPECT_FALSE(Global().IsLoggedIn());

@@ -55,6 +55,9 @@ std::vector<std::string> DialogFixture::Events() {
     return lines;
   }
   for (const plat::FrontEndEvent& event : *transcript) {
+    if (event.kind == "Beep") {
+      continue;  // the restore's tone: not a dialog's doing
+    }
     if (event.kind == "Dialog") {
       lines.push_back("Dialog " + event.text + " " + event.caption);
     } else if (event.kind == "Action" || event.kind == "Note") {

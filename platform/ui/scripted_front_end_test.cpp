@@ -10,7 +10,9 @@
 
 #include "platform/base/win_error.h"
 #include "platform/base/win_types.h"
+#include "platform/kernel/last_error.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui/beep.h"
 
 namespace plat {
 namespace {
@@ -240,6 +242,18 @@ TEST(ScriptedFrontEndNoScriptTest, EveryRequestFailsWithoutAScript) {
   ASSERT_EQ(events->size(), 3u);
   EXPECT_EQ((*events)[2].caption, "标题");
   EXPECT_EQ((*events)[2].text, "a\tb\nc\\d") << "escaped in the file, restored when read";
+}
+
+TEST(BeepTest, ATonePutToTheFrontEndIsRecordedAndABadFrequencyRefused) {
+  testing::TempMachine temp;
+  EXPECT_EQ(Beep(500, 500), kTrue);
+  EXPECT_EQ(Beep(36, 10), kFalse);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(kErrorInvalidParameter));
+  auto events = temp.machine().front_end().Transcript();
+  ASSERT_TRUE(events.ok());
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].kind, "Beep");
+  EXPECT_EQ((*events)[0].text, "500 Hz 500 ms");
 }
 
 }  // namespace
