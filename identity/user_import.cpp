@@ -29,7 +29,9 @@ void UserImport::Restore(const std::string& previous_user_no) {
   (void)m_state.Users().SetUser(previous_user_no);
 }
 
-bool UserImport::ReplaceExisting(const UserRecord& record, const std::string& previous_user_no) {
+bool UserImport::FindUserToReplace(const UserRecord& record, const std::string& previous_user_no,
+                                   std::string* replaced_no) {
+  replaced_no->clear();
   User& users = m_state.Users();
   ScopedUserRecord existing;
   *existing = record;
@@ -44,7 +46,7 @@ bool UserImport::ReplaceExisting(const UserRecord& record, const std::string& pr
   const std::string existing_no = UserNoText(*existing);
   // The store refuses a second user with the same name or identifier, so a record that shares
   // the one with the user found and the other with someone else could never be added: refuse it
-  // before anything is deleted.
+  // before anything is written.
   if (!OtherHolder(users, "USERNAME", record, existing_no).empty() ||
       !OtherHolder(users, "USERID", record, existing_no).empty()) {
     return false;
@@ -58,10 +60,7 @@ bool UserImport::ReplaceExisting(const UserRecord& record, const std::string& pr
     Restore(previous_user_no);
     return false;
   }
-  if (!users.Delete(existing_no, DeleteMode::Purge)) {
-    Restore(previous_user_no);
-    return false;
-  }
+  *replaced_no = existing_no;
   return true;
 }
 
@@ -72,14 +71,16 @@ bool UserImport::AddUser(UserRecord* record, const plat::SecretBytes& password) 
     return false;
   }
   const std::string previous_user_no = users.GetCurrentUserNo();
-  if (!ReplaceExisting(*record, previous_user_no)) {
+  std::string replaced_no;
+  if (!FindUserToReplace(*record, previous_user_no, &replaced_no)) {
     return false;
   }
   (void)users.SetUser(std::string());
 
-  // The number Add is about to give (nothing is written between here and the add): the check
-  // value and the key's protection are bound to it.
-  const std::string user_no = users.GerNewUserNo();
+  // The number the store is about to give (nothing is written between here and the write), as
+  // it would be once the replaced user is purged: the check value and the key's protection are
+  // bound to it.
+  const std::string user_no = users.GerNewUserNo(replaced_no);
   if (user_no.empty()) {
     WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
     Restore(previous_user_no);
@@ -93,23 +94,35 @@ bool UserImport::AddUser(UserRecord* record, const plat::SecretBytes& password) 
     Restore(previous_user_no);
     return false;
   }
-  if (!users.Add(record)) {
+  SetUserNo(record, user_no);
+  m_last_add_replaced = false;
+  const bool written =
+      replaced_no.empty() ? users.Add(record) : users.Replace(replaced_no, record);
+  m_last_add_replaced = written && !replaced_no.empty();
+  if (!written) {
     WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+    // Nothing was stored under the number: the caller must not delete anyone by it.
     ClearUserRecord(record);
     Restore(previous_user_no);
     return false;
   }
-  if (UserNoText(*record) != user_no) {
-    WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
+  // A replacement has already dropped the old user: a failure from here on keeps the new one,
+  // which is whole, rather than let the caller delete it too.
+  const auto fail_after_write = [&](const char* line) {
+    WriteLog(line);
+    if (!replaced_no.empty()) {
+      ClearUserRecord(record);
+    }
     return false;
+  };
+  if (UserNoText(*record) != user_no) {
+    return fail_after_write("[AddUser] g_GlobalVar->m_pUser->Add error");
   }
   if (!users.Get("USERNAME", record)) {
-    WriteLog("[AddUser] g_GlobalVar->m_pUser->Get USERNAME error");
-    return false;
+    return fail_after_write("[AddUser] g_GlobalVar->m_pUser->Get USERNAME error");
   }
   if (!users.SetUser(user_no)) {
-    WriteLog("[AddUser] g_GlobalVar->m_pUser->SetUser error");
-    return false;
+    return fail_after_write("[AddUser] g_GlobalVar->m_pUser->SetUser error");
   }
   // The environment holds one user's key under one user key: a session of another user cannot
   // go on once the user key is the new user's.

@@ -247,7 +247,10 @@ void UserManage::CertImport(const CertImportInput& input, PlainOutput* output) {
   try {
     m_state.Pse().SetUserCertAndKey(backup.cert_der, plat::RevealCopy(PrivateKeyBytes(*record)));
   } catch (...) {
-    undo_add();
+    // A user written in place of another stays: deleting it would lose both.
+    if (!m_import->last_add_replaced()) {
+      undo_add();
+    }
     throw;
   }
   output->code = kResultOk;

@@ -1,6 +1,6 @@
-// The user store's records: opening User.db, scans, lookups, adds, changes, deletes, purges and
-// the writes behind them. Password and certificate operations are in user_password.cpp and
-// user_cert.cpp.
+// The user store's records: opening User.db, scans, lookups, adds, changes, deletes, purges,
+// the replacement of a user in one write and the writes behind them. Password and certificate
+// operations are in user_password.cpp and user_cert.cpp.
 #include "identity/user_store.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "foundation/install_path.h"
 #include "foundation/write_log.h"
 #include "identity/config_local.h"
+#include "platform/fs/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 
@@ -86,6 +87,20 @@ long long StoredFileBytes(const std::string& path) {
     return -1;
   }
   return static_cast<long long>(info->size_bytes);
+}
+
+// Whether a folder is at a Windows path.
+bool IsFolder(const std::string& path) {
+  if (path.empty()) {
+    return false;
+  }
+  plat::Machine& machine = plat::CurrentMachine();
+  auto host = machine.ResolvePath(path);
+  if (!host.ok()) {
+    return false;
+  }
+  auto info = machine.fs().Stat(*host);
+  return info.ok() && info->kind == plat::EntryKind::Folder;
 }
 
 }  // namespace
@@ -362,7 +377,7 @@ bool User::GetCurrentUser(UserRecord* record) const {
   return true;
 }
 
-std::string User::GerNewUserNo() {
+std::string User::GerNewUserNo(const std::string& leaving_user_no) {
   ScopedUserRecord scratch;
   long highest = 0;
   const int count = m_pRecordFile->GetCount();
@@ -371,7 +386,7 @@ std::string User::GerNewUserNo() {
       Log("[User GerNewUserNo]m_pRecordFile->GetAt error");
       return std::string();
     }
-    if (IsLiveRecord(*scratch)) {
+    if (IsLiveRecord(*scratch) && UserNoText(*scratch) != leaving_user_no) {
       const long number = std::strtol(UserNoText(*scratch).c_str(), nullptr, 10);
       highest = number > highest ? number : highest;
     }
@@ -384,7 +399,7 @@ std::string User::GerNewUserNo() {
   return text;
 }
 
-bool User::Add(UserRecord* record) {
+bool User::PrepareNewRecord(UserRecord* record, int except_index) {
   record->FLAG = kRecordLive;
   // Trimmed before the duplicate check: "张三 " is the same user as "张三" once stored.
   SetUserId(record, TrimmedText(record->USERID, sizeof(record->USERID), kUserIdTextBytes));
@@ -400,9 +415,17 @@ bool User::Add(UserRecord* record) {
       continue;
     }
     bool read_failed = false;
-    if (FindLive(key_name, *record, nullptr, &read_failed) >= 0 || read_failed) {
+    const int holder = FindLive(key_name, *record, nullptr, &read_failed);
+    if (read_failed || (holder >= 0 && holder != except_index)) {
       return false;
     }
+  }
+  return true;
+}
+
+bool User::Add(UserRecord* record) {
+  if (!PrepareNewRecord(record, -1)) {
+    return false;
   }
   const std::string user_no = GerNewUserNo();
   if (user_no.empty()) {
@@ -418,6 +441,128 @@ bool User::Add(UserRecord* record) {
     return false;
   }
   return true;
+}
+
+bool User::Replace(const std::string& user_no, UserRecord* record) {
+  ScopedUserRecord probe;
+  SetUserNo(probe.get(), user_no);
+  bool read_failed = false;
+  const int old_index =
+      IsValidUserNo(user_no) ? FindLive("USERNO", *probe, nullptr, &read_failed) : -1;
+  if (old_index < 0) {
+    Log("[User Replace]Get error");
+    return false;
+  }
+  if (!PrepareNewRecord(record, old_index)) {
+    return false;
+  }
+  // The record's check value and key are bound to its number: it must be the one an add after
+  // the purge would give.
+  const std::string new_no = UserNoText(*record);
+  if (new_no.empty() || new_no != GerNewUserNo(user_no)) {
+    Log("[User Replace]USERNO error");
+    return false;
+  }
+  // The replaced record goes, and with it every deleted one, as the purge would remove them.
+  std::vector<int> drop;
+  std::vector<std::string> dropped_numbers;
+  ScopedUserRecord scratch;
+  const int count = m_pRecordFile->GetCount();
+  for (int i = 0; i < count; ++i) {
+    if (!ReadScanFields(i, scratch.get())) {
+      Log("[User Replace]m_pRecordFile->GetAt error");
+      return false;
+    }
+    if (i == old_index || IsDeletedRecord(*scratch)) {
+      drop.push_back(i);
+      dropped_numbers.push_back(UserNoText(*scratch));
+    }
+  }
+  // The folder comes first, so the new user is never stored without it.
+  const std::string new_folder = UserFolder(new_no);
+  const bool had_folder = IsFolder(new_folder);
+  if (!MakeUserDataDir(new_no, m_context.install_path)) {
+    Log("[User Replace]MakeUserDataDir error");
+    return false;
+  }
+  if (!RewriteWithout(drop, *record)) {
+    // The file itself may have taken the new records while its mirror kept the old ones; what
+    // was read back is what the store now holds.
+    ScopedUserRecord stored;
+    SetUserNo(stored.get(), new_no);
+    if (!Get("USERNO", stored.get()) ||
+        std::memcmp(stored.get(), record, sizeof(UserRecord)) != 0) {
+      // Only a file read back without the new user proves the folder made for it unused.
+      if (!had_folder && m_last_read == RecordFile::kOk) {
+        (void)DeletePath(new_folder);
+      }
+      return false;
+    }
+  }
+  if (m_logged_in_user_no == user_no) {
+    EndLogin();
+  }
+  const std::string shown_no = UserNoText(**m_current_record);
+  for (const std::string& gone : {user_no, new_no}) {
+    if (m_current_user_no == gone || shown_no == gone) {
+      m_current_user_no.clear();
+      ClearUserRecord(m_current_record->get());
+      ClearCurrentCert();
+      ReopenConfig(std::string());
+    }
+  }
+  for (const std::string& number : dropped_numbers) {
+    if (number == new_no) {
+      // The purge would have deleted this folder and the add made it anew: nothing of the
+      // replaced user (its configuration store) passes to the new one.
+      EmptyFolder(new_folder);
+      continue;
+    }
+    ScopedUserRecord holder;
+    SetUserNo(holder.get(), number);
+    if (FindLive("USERNO", *holder, nullptr, &read_failed) >= 0 || read_failed) {
+      continue;
+    }
+    (void)DeletePath(UserFolder(number));
+  }
+  return true;
+}
+
+bool User::RewriteWithout(const std::vector<int>& drop, const UserRecord& record) {
+  ScopedUserRecord encrypted;
+  *encrypted = record;
+  bool edited = EncryptRecord(encrypted.get());
+  // From the last index down, so the earlier ones keep their places.
+  for (auto it = drop.rbegin(); edited && it != drop.rend(); ++it) {
+    edited = m_pRecordFile->RemoveAt(*it) == RecordFile::kOk;
+  }
+  edited = edited && m_pRecordFile->Add(encrypted.get()) == RecordFile::kOk;
+  if (!edited || (m_keep_before_write && !KeepUnreadableStore()) ||
+      m_pRecordFile->WriteFile() != RecordFile::kOk) {
+    Log("[User Replace]m_pRecordFile->WriteFile error");
+    m_last_read = ReadStore();
+    return false;
+  }
+  return true;
+}
+
+void User::EmptyFolder(const std::string& folder) const {
+  if (folder.empty()) {
+    return;
+  }
+  plat::Machine& machine = plat::CurrentMachine();
+  auto host = machine.ResolvePath(folder);
+  if (!host.ok()) {
+    return;
+  }
+  auto entries = machine.fs().ListFolder(*host);
+  if (!entries.ok()) {
+    return;
+  }
+  for (const plat::FolderEntry& entry : *entries) {
+    // As the purge's delete: whatever cannot go stays, the rest still goes.
+    (void)plat::DeleteTree(machine.fs(), *host + "/" + entry.name);
+  }
 }
 
 bool User::ApplyField(const std::string& field_name, const UserRecord& from,

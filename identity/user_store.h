@@ -98,9 +98,26 @@ class User : public RecordCodec {
   // The record gets the next user number (written into *record), is appended and written, and
   // the user's folder is made; when the folder cannot be made the user is purged again.
   bool Add(UserRecord* record);
+  // Replaces the live user user_no by *record as deleting it with purge and then adding *record
+  // would, with no moment at which neither user is stored. *record is complete (USERNOHASH and
+  // PRVKEY bound to its number) and its USERNO is GerNewUserNo(user_no); USERID and USERNAME
+  // are trimmed and checked as Add does (another live user holding either refuses it). In order:
+  // the new user's folder is made; one write of the file drops user_no's record and every
+  // deleted one and appends *record; then the folders of the dropped numbers are deleted, and
+  // the new user's folder, when the number is the replaced one's, is emptied, so it ends as a
+  // new user's. Replacing the logged-in user ends the login session; the current user is
+  // cleared when it was either user. False when nothing was replaced: every refusal and failure
+  // before the write changes nothing on disk, a failed write reloads the file and, when the file
+  // read back holds the old user, removes the folder made for the new one. A write that failed
+  // after the file itself took the new records (its mirror still holding the old ones) has
+  // replaced the user: true. When the file cannot even be read back after a failed write, false
+  // with the store empty in memory: the disk holds the old user or the new one, each whole, and
+  // the next read tells which.
+  bool Replace(const std::string& user_no, UserRecord* record);
   // The largest live user number plus one, six digits ("000001" for an empty store); "" when a
-  // record cannot be read or every number is taken.
-  std::string GerNewUserNo();
+  // record cannot be read or every number is taken. With leaving_user_no, that user's record is
+  // left out: the number an add would give once it is purged.
+  std::string GerNewUserNo(const std::string& leaving_user_no = std::string());
   // Copies the field field_name of record into the first live record whose key_name field
   // equals record's and writes it; the current record is reloaded when it is that user (zero
   // when it was just marked deleted). False without a log line when nothing matches or the
@@ -206,6 +223,14 @@ class User : public RecordCodec {
   void ReopenConfig(const std::string& user_no);
   void ClearCurrentCert();
   bool ApplyField(const std::string& field_name, const UserRecord& from, UserRecord* to) const;
+  // The checks Add makes before it writes: trims USERID and USERNAME, refuses lengths beyond the
+  // fields and a name or identifier another live user holds (the record at except_index aside).
+  bool PrepareNewRecord(UserRecord* record, int except_index);
+  // Rewrites the file with the records at drop (indexes) removed and record appended; false,
+  // with the file reloaded, when any step fails.
+  bool RewriteWithout(const std::vector<int>& drop, const UserRecord& record);
+  // Deletes every entry inside folder (a Windows path), keeping the folder itself.
+  void EmptyFolder(const std::string& folder) const;
   // Certificate summary and dates (user_cert.cpp).
   void ReadCertSummary();
   std::string FormatCertDate(const std::string& field) const;

@@ -3,7 +3,8 @@
 // reaching the fault. Each time, both copies of User.db must hold one of the states the
 // operation may leave (the old one, the new one, or a named step between), a freshly opened store
 // must read one of them, and after a passing fault the store in memory must hold what the disk
-// holds. A password is never left half changed.
+// holds. A password is never left half changed, and a user replaced by a restore is there whole
+// under its old password, or the new user whole under the new one with its folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +30,10 @@ using State = std::vector<std::string>;
 struct FaultCase {
   const char* name;
   std::function<std::vector<HandRecord>(const UserStoreFixture&)> start;
-  std::function<void(User&)> operation;
+  std::function<void(const UserStoreFixture&, User&)> operation;
   std::set<State> allowed;
+  // Every live user of a state left on disk has its folder.
+  bool live_users_keep_folders;
 };
 
 // Test names and failure messages show the case's name, not its bytes.
@@ -114,13 +117,31 @@ HandRecord MakeUser(const UserStoreFixture& fixture, const std::string& user_no,
   return record;
 }
 
+// Replaces user_no by the user with identifier id under the password "pw9", the record
+// completed as a restore completes it: numbered as after the purge, check value and key bound
+// to that number.
+void ReplaceUser(const UserStoreFixture& f, User& user, const std::string& user_no,
+                 const std::string& id) {
+  ScopedUserRecord record;
+  SetUserName(record.get(), "user " + id);
+  SetUserId(record.get(), id);
+  const std::string new_no = user.GerNewUserNo(user_no);
+  SetUserNo(record.get(), new_no);
+  EXPECT_TRUE(SetCert(record.get(), f.UserCert()));
+  EXPECT_TRUE(SetUserNoHash(record.get(), Secret(f.StoredHash(new_no, "pw9"))));
+  EXPECT_TRUE(SetPrivateKey(
+      record.get(), Secret(f.StoredKey(new_no, "pw9", plat::RevealCopy(f.UserKey())))));
+  record->SOFTCERTVALIDFLAG = kSoftCertValid;
+  user.Replace(user_no, record.get());
+}
+
 std::vector<HandRecord> TwoUsers(const UserStoreFixture& f) {
   return {MakeUser(f, "000001", "111111", "pw1"), MakeUser(f, "000002", "222222", "pw2")};
 }
 
 const FaultCase kCases[] = {
     {"Add", TwoUsers,
-     [](User& user) {
+     [](const UserStoreFixture&, User& user) {
        ScopedUserRecord record;
        SetUserName(record.get(), "user 333333");
        SetUserId(record.get(), "333333");
@@ -129,37 +150,66 @@ const FaultCase kCases[] = {
      {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
       {"000001/1/111111/pw1", "000002/1/222222/pw2", "000003/1/333333"},
       // The folder could not be made and the purge that follows failed.
-      {"000001/1/111111/pw1", "000002/1/222222/pw2", "000003/0/333333"}}},
+      {"000001/1/111111/pw1", "000002/1/222222/pw2", "000003/0/333333"}},
+     // The purge after a folder that could not be made may fail as well.
+     false},
     {"Modify", TwoUsers,
-     [](User& user) {
+     [](const UserStoreFixture&, User& user) {
        ScopedUserRecord record;
        SetUserName(record.get(), "user 222222");
        SetUserId(record.get(), "999999");
        user.Modify("USERNAME", "USERID", *record);
      },
      {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
-      {"000001/1/111111/pw1", "000002/1/999999/pw2"}}},
+      {"000001/1/111111/pw1", "000002/1/999999/pw2"}},
+     true},
     {"ModifyUserPwd", TwoUsers,
-     [](User& user) {
+     [](const UserStoreFixture&, User& user) {
        std::string message;
        user.ModifyUserPwd("000001", Secret("pw1"), Secret("pw9"), &message);
      },
      {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
-      {"000001/1/111111/pw9", "000002/1/222222/pw2"}}},
+      {"000001/1/111111/pw9", "000002/1/222222/pw2"}},
+     true},
     {"DeleteWithPurge", TwoUsers,
-     [](User& user) { user.Delete("000002", DeleteMode::Purge); },
+     [](const UserStoreFixture&, User& user) { user.Delete("000002", DeleteMode::Purge); },
      {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
       {"000001/1/111111/pw1", "000002/0/222222/pw2"},
-      {"000001/1/111111/pw1"}}},
+      {"000001/1/111111/pw1"}},
+     true},
     {"RemoveAllDeleted",
      [](const UserStoreFixture& f) {
        return std::vector<HandRecord>{MakeUser(f, "000001", "111111", "pw1", '0'),
                                       MakeUser(f, "000002", "222222", "pw2"),
                                       MakeUser(f, "000003", "333333", "pw1", '0')};
      },
-     [](User& user) { user.RemoveAllDeleted(); },
+     [](const UserStoreFixture&, User& user) { user.RemoveAllDeleted(); },
      {{"000001/0/111111/pw1", "000002/1/222222/pw2", "000003/0/333333/pw1"},
-      {"000002/1/222222/pw2"}}},
+      {"000002/1/222222/pw2"}},
+     true},
+    // A restore over an existing user: the old user whole under its password, or the new one
+    // whole under the new password with its folder, never neither.
+    {"ReplaceByANewNumber", TwoUsers,
+     [](const UserStoreFixture& f, User& user) { ReplaceUser(f, user, "000001", "111111"); },
+     {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
+      {"000002/1/222222/pw2", "000003/1/111111/pw9"}},
+     true},
+    {"ReplaceUnderItsOwnNumber", TwoUsers,
+     [](const UserStoreFixture& f, User& user) { ReplaceUser(f, user, "000002", "222222"); },
+     {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
+      {"000001/1/111111/pw1", "000002/1/222222/pw9"}},
+     true},
+    // The deleted records go in the same write, and the new user takes a deleted one's number.
+    {"ReplacePurgingDeletedRecords",
+     [](const UserStoreFixture& f) {
+       return std::vector<HandRecord>{MakeUser(f, "000001", "111111", "pw1"),
+                                      MakeUser(f, "000002", "222222", "pw2", '0'),
+                                      MakeUser(f, "000003", "333333", "pw1")};
+     },
+     [](const UserStoreFixture& f, User& user) { ReplaceUser(f, user, "000003", "333333"); },
+     {{"000001/1/111111/pw1", "000002/0/222222/pw2", "000003/1/333333/pw1"},
+      {"000001/1/111111/pw1", "000002/1/333333/pw9"}},
+     true},
 };
 
 TEST_P(UserStoreFaultTest, KeepsOldOrNewAtEveryFailingCall) {
@@ -177,12 +227,18 @@ TEST_P(UserStoreFaultTest, KeepsOldOrNewAtEveryFailingCall) {
       plan.repeat = repeat;
       plan.error = plat::kErrorDiskFull;
       m_faulty.Arm(plan);
-      c.operation(store());
+      c.operation(*this, store());
       reached = m_faulty.fault_reached();
       m_faulty.Disarm();
 
       const State main_state = DiskState(StorePath());
       EXPECT_TRUE(c.allowed.count(main_state) == 1) << ::testing::PrintToString(main_state);
+      if (c.live_users_keep_folders) {
+        for (const std::string& user : OnlyLive(main_state)) {
+          EXPECT_TRUE(HostExists(std::string(kInstallPath) + "\\SysData\\" + user.substr(0, 6)))
+              << user << " has no folder";
+        }
+      }
       const State mirror_state = DiskState(StorePath() + "~");
       EXPECT_TRUE(c.allowed.count(mirror_state) == 1) << ::testing::PrintToString(mirror_state);
       if (repeat == FaultRepeat::Once) {

@@ -322,6 +322,110 @@ TEST_F(UserStoreTest, PurgeSparesFoldersOfLiveUsersAndRecordsWithoutANumber) {
   EXPECT_TRUE(HostExists(std::string(kInstallPath) + "\\keep.txt"));
 }
 
+// What a replacement leaves must be what the purge of the old user and the add of the new one
+// leave: the same records in the file, the same folders with the same files, the same session.
+TEST_F(UserStoreTest, ReplacingAUserEndsAsItsPurgeAndAnAddWould) {
+  const std::string sysdata = std::string(kInstallPath) + "\\SysData";
+  const struct {
+    const char* what;
+    std::vector<HandRecord> start;
+    std::string replaced;
+    std::string id;
+    std::string new_no;
+    std::size_t live_after;
+  } cases[] = {
+      {"by a new number",
+       {LiveUser("000001", "111111", "张三"), LiveUser("000002", "222222", "李四")},
+       "000001", "111111", "000003", 2},
+      {"under its own number",
+       {LiveUser("000001", "111111", "张三"), LiveUser("000002", "222222", "李四")},
+       "000002", "222222", "000002", 2},
+      {"the only user",
+       {LiveUser("000001", "111111", "张三")}, "000001", "111111", "000001", 1},
+      {"with deleted records",
+       {LiveUser("000001", "111111", "张三"), Deleted(LiveUser("000002", "999999", "旧")),
+        LiveUser("000003", "333333", "王五")},
+       "000003", "333333", "000002", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> records[2];
+    std::string outcome[2];
+    for (int replace = 0; replace < 2; ++replace) {
+      for (const std::string& name : FolderNames(sysdata)) {
+        ASSERT_TRUE(plat::DeleteTree(*m_host, Host(sysdata + "\\" + name)).ok());
+      }
+      PutStore(c.start);
+      for (const HandRecord& record : c.start) {
+        ASSERT_TRUE(m_host->CreateFolder(Host(sysdata + "\\" + record.user_no)).ok());
+        PutHostFile(sysdata + "\\" + record.user_no + "\\ConfigLocal.db", record.user_name);
+      }
+      ASSERT_TRUE(store().SetUser(c.replaced));
+      store().SetLoggedInUser(c.replaced);
+      const int logouts_before = m_logouts;
+
+      ScopedUserRecord record;
+      SetUserName(record.get(), "新 " + c.id);
+      SetUserId(record.get(), c.id);
+      ASSERT_TRUE(SetCert(record.get(), UserCert()));
+      ASSERT_TRUE(SetUserNoHash(record.get(), Secret(StoredHash(c.new_no, "pw9"))));
+      ASSERT_TRUE(SetPrivateKey(
+          record.get(), Secret(StoredKey(c.new_no, "pw9", plat::RevealCopy(UserKey())))));
+      record->SOFTCERTVALIDFLAG = kSoftCertValid;
+      ASSERT_EQ(store().GerNewUserNo(c.replaced), c.new_no);
+      if (replace == 1) {
+        SetUserNo(record.get(), c.new_no);
+        ASSERT_TRUE(store().Replace(c.replaced, record.get()));
+      } else {
+        ASSERT_TRUE(store().Delete(c.replaced, DeleteMode::Purge));
+        ASSERT_TRUE(store().Add(record.get()));
+      }
+      EXPECT_EQ(UserNoText(*record), c.new_no);
+      std::string& text = outcome[replace];
+      records[replace] = ReadImage(HostFile(StorePath()));
+      EXPECT_EQ(HostFile(StorePath()), HostFile(StorePath() + "~"));
+      for (const std::string& folder : FolderNames(sysdata)) {
+        text += "|" + folder;
+        for (const std::string& file : FolderNames(sysdata + "\\" + folder)) {
+          text += "/" + file + "=" + HostFile(sysdata + "\\" + folder + "\\" + file);
+        }
+      }
+      text += "|logged in " + store().GetLoggedInUserNo() + "|current " +
+              store().GetCurrentUserNo() + "|logouts " + std::to_string(m_logouts - logouts_before);
+      EXPECT_EQ(LiveNames().size(), c.live_after);
+    }
+    EXPECT_EQ(outcome[0], outcome[1]);
+    ASSERT_EQ(records[0].size(), records[1].size());
+    for (std::size_t n = 0; n < records[0].size(); ++n) {
+      EXPECT_TRUE(records[0][n] == records[1][n]) << "record " << n;
+    }
+  }
+}
+
+TEST_F(UserStoreTest, ReplaceRefusalsWriteNothing) {
+  AddUser("张三", "111111", "pw");
+  AddUser("李四", "222222", "pw");
+  const std::string before = HostFile(StorePath());
+  const auto attempt = [&](const std::string& replaced, const std::string& user_no,
+                           const std::string& id, const std::string& name) {
+    ScopedUserRecord record;
+    SetUserNo(record.get(), user_no);
+    SetUserId(record.get(), id);
+    SetUserName(record.get(), name);
+    return store().Replace(replaced, record.get());
+  };
+  EXPECT_FALSE(attempt("000009", "000003", "111111", "张三")) << "no such user";
+  EXPECT_FALSE(attempt("..", "000003", "111111", "张三")) << "not a number";
+  EXPECT_FALSE(attempt("000001", "000002", "111111", "张三")) << "another user's number";
+  EXPECT_FALSE(attempt("000001", "", "111111", "张三")) << "no number";
+  EXPECT_FALSE(attempt("000001", "000003", "222222", "张三")) << "another user's identifier";
+  EXPECT_FALSE(attempt("000001", "000003", "111111", "李四 ")) << "another user's name";
+  EXPECT_EQ(HostFile(StorePath()), before);
+  EXPECT_FALSE(HostExists(std::string(kInstallPath) + "\\SysData\\000003"));
+  EXPECT_TRUE(attempt("000001", "000003", "111111", "张三 "));
+  EXPECT_EQ(LiveNames(), (std::vector<std::string>{"000002:李四", "000003:张三"}));
+}
+
 TEST_F(UserStoreTest, CurrentUserCarriesItsOwnCertificateOnly) {
   AddUser("张三", "123456", "pw");
   AddUser("无证", "222222", "pw", /*with_cert=*/false);

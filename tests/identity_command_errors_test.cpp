@@ -3,10 +3,14 @@
 // backups made by the OpenSSL command line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "identity/cert_summary.h"
 #include "identity/user_record.h"
+#include "platform/fs/file_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "tests/identity_test_fixture.h"
 
 namespace vexa {
@@ -338,6 +342,140 @@ TEST_F(IdentityCommandErrorsTest, RestoringAnExistingUserAsksBeforeReplacingIt) 
   ASSERT_EQ(0, ImportBackup("wang_new_id.p12", "Wang1234", "Third3", kWang).code);
   EXPECT_EQ(1, UserCount());
   EXPECT_EQ("310109", FieldText(CurrentUser().user.user_id));
+}
+
+// A restore over an existing user with the Nth changing file-system call failing (once, or from
+// then on), for N = 1, 2, ... until the restore completes without reaching the fault. Whatever
+// the code, the store (in memory, and as read afresh from disk) holds exactly one of the old
+// user, who logs in with the old password and signs, and the new one, who does so with the new
+// password from its own folder; the other user is untouched.
+TEST_F(IdentityCommandErrorsTest, RestoreOverAUserKeepsTheOldOrTheNewAtEveryFailingCall) {
+  const struct {
+    const char* what;
+    bool with_li;  // a second user: the restored one gets a new number
+    const char* backup;
+    const char* new_no;
+    const char* new_id;
+  } cases[] = {
+      {"under its own number", false, "wang.p12", "000001", "310101"},
+      {"by a new number", true, "wang.p12", "000003", "310101"},
+      {"by name, another identifier", false, "wang_new_id.p12", "000001", "310109"},
+  };
+  const std::string store = Users().StorePath();
+  // <install>\SysData\, known while the service runs.
+  const std::string first_folder = Users().UserFolder("000001");
+  const std::string folders = first_folder.substr(0, first_folder.size() - 6);
+  const auto folder = [&](const std::string& user_no) { return folders + user_no; };
+  // The faults hit the store's files and folders, not the log or the message-box script.
+  const std::string sysdata_host = m_temp.Host(folders.substr(0, folders.size() - 1));
+  const auto restart = [&]() {
+    std::string message;
+    ASSERT_EQ(0, m_state.UninitializeGlobal(&message));
+    ASSERT_EQ(0, Initialize());
+  };
+  const auto reset_store = [&](const std::string& image, const std::string& mirror,
+                               const std::vector<std::string>& users) {
+    std::string message;
+    ASSERT_EQ(0, m_state.UninitializeGlobal(&message));
+    for (const char* user_no : {"000001", "000002", "000003"}) {
+      (void)plat::DeleteTree(*m_host, m_temp.Host(folder(user_no)));
+    }
+    for (const std::string& path : {store, store + "~"}) {
+      (void)m_host->Remove(m_temp.Host(path));
+    }
+    if (!image.empty()) {
+      PutFile(store, image);
+      PutFile(store + "~", mirror);
+    }
+    for (const std::string& user_no : users) {
+      ASSERT_TRUE(m_host->CreateFolder(m_temp.Host(folder(user_no))).ok());
+      // What the replaced user's folder holds goes with it, also under the same number.
+      PutFile(folder(user_no) + "\\ConfigLocal.db", "settings of " + user_no);
+    }
+    ASSERT_EQ(0, Initialize());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_store("", "", {});
+    ImportWang();
+    std::vector<std::string> users = {"000001"};
+    if (c.with_li) {
+      ImportLi();
+      users.push_back("000002");
+    }
+    const std::string image = FileAt(store);
+    const std::string mirror = FileAt(store + "~");
+    PutFile("C:\\backup\\" + std::string(c.backup), testing::IdentityFile(c.backup));
+
+    // Exactly one of the two users, whole; the other user as it was.
+    bool reached_end = false;
+    const auto check = [&](const std::string& when, bool* new_whole) {
+      SCOPED_TRACE(when);
+      const bool old_whole = Login(kWang, "WangPw1").code == 0 && CanSignTokenFor(kWang) &&
+                             FieldText(CurrentUser().user.user_no) == "000001" &&
+                             Exists(folder("000001"));
+      *new_whole = Login(kWang, "Other1").code == 0 && CanSignTokenFor(kWang) &&
+                   FieldText(CurrentUser().user.user_no) == c.new_no &&
+                   FieldText(CurrentUser().user.user_id) == c.new_id && Exists(folder(c.new_no));
+      if (*new_whole && reached_end) {
+        // Past every fault the end state is that of a purge and an add: a fresh folder.
+        EXPECT_FALSE(Exists(folder(c.new_no) + "\\ConfigLocal.db"));
+        EXPECT_EQ(std::string(c.new_no) == "000001", Exists(folder("000001")));
+      }
+      EXPECT_TRUE(old_whole != *new_whole) << "old " << old_whole << ", new " << *new_whole;
+      EXPECT_EQ(c.with_li ? 2 : 1, UserCount());
+      if (c.with_li) {
+        EXPECT_EQ(0, Login(kLi, "LiPw123").code);
+      }
+    };
+    for (plat::testing::FaultRepeat repeat :
+         {plat::testing::FaultRepeat::Once, plat::testing::FaultRepeat::FromThenOn}) {
+      bool reached = true;
+      std::uint64_t nth = 1;
+      for (; reached && nth < 400; ++nth) {
+        const bool once = repeat == plat::testing::FaultRepeat::Once;
+        SCOPED_TRACE(std::string(once ? "once" : "from then on") + " at call " +
+                     std::to_string(nth));
+        reset_store(image, mirror, users);
+        // The replaced user is the logged-in one: its session must end only with it.
+        ASSERT_EQ(0, Login(kWang, "WangPw1").code);
+        Answer({"IDYES"});
+        plat::testing::FaultPlan plan;
+        plan.ops = plat::testing::FileOpSet::Changing();
+        plan.path_contains = sysdata_host;
+        plan.nth = nth;
+        plan.repeat = repeat;
+        plan.error = plat::kErrorDiskFull;
+        m_faulty.Arm(plan);
+        const int code = Import("C:\\backup\\" + std::string(c.backup), "Wang1234", "Other1",
+                                kWang).code;
+        reached = m_faulty.fault_reached();
+        m_faulty.Disarm();
+        reached_end = !reached;
+
+        bool new_whole = code == 0;
+        // A write that fails from then on leaves the store unable to read the file back: its
+        // memory is empty until it is opened again, and only the disk tells.
+        if (repeat == plat::testing::FaultRepeat::Once) {
+          check("in memory", &new_whole);
+          EXPECT_EQ(code == 0, new_whole) << "code " << code;
+        }
+        if (!reached) {
+          EXPECT_EQ(0, code);
+        }
+        restart();
+        bool new_on_disk = false;
+        check("read again", &new_on_disk);
+        if (repeat == plat::testing::FaultRepeat::Once || code == 0) {
+          EXPECT_EQ(new_whole, new_on_disk) << "code " << code;
+        }
+        // Otherwise the file may have taken the new user before its mirror failed, with nothing
+        // read back to tell: a refused restore may have replaced the user, whole.
+      }
+      EXPECT_FALSE(reached) << "the restore never got past the faults";
+      EXPECT_GT(nth, 10u) << "the restore reached too few calls to test anything";
+    }
+  }
 }
 
 TEST_F(IdentityCommandErrorsTest, ExportWorksForTheUserJustRestoredWhileAnotherIsLoggedIn) {

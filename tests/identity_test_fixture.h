@@ -1,7 +1,8 @@
-// Test fixture of the identity service's end-to-end tests: a fresh temporary machine on a fake
-// clock (2024-06-01 10:00:00 UTC, local time UTC+8) whose message-box answers come from a script,
-// an identity state of the test's own with the login and user-management commands, the backups
-// of testdata/make_certs.sh (folder identity/) and helpers that fill records and dispatch them.
+// Test fixture of the identity service's end-to-end tests: a fresh temporary machine (its files
+// through a fault injector) on a fake clock (2024-06-01 10:00:00 UTC, local time UTC+8) whose
+// message-box answers come from a script, an identity state of the test's own with the login and
+// user-management commands, the backups of testdata/make_certs.sh (folder identity/) and helpers
+// that fill records and dispatch them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "identity/user_store.h"
 #include "platform/fs/file_system.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {
@@ -55,6 +58,7 @@ class IdentityFixture : public ::testing::Test {
   plat::MachineServices Services() {
     plat::MachineServices services;
     services.clock = &m_clock;
+    services.fs = &m_faulty;
     return services;
   }
 
@@ -204,6 +208,9 @@ class IdentityFixture : public ::testing::Test {
   }
 
   plat::testing::FakeClock m_clock{kTestUtcSeconds * 1000000, kTestOffsetMinutes};
+  // The machine's files, through a fault injector that passes every call on until a test arms it.
+  std::unique_ptr<plat::FileSystem> m_host = plat::NewHostFileSystem();
+  plat::testing::FaultyFileSystem m_faulty{*m_host};
   plat::testing::TempMachine m_temp;
   GlobalState m_state;
 };
