@@ -2,7 +2,11 @@
 #include "mailbutton/attachment_exchange.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
 
+#include "channel/http_common/large_block.h"
 #include "mailbutton/file_helpers.h"
 #include "mailbutton/mail_http_request.h"
 #include "platform/machine/machine.h"
@@ -34,6 +38,17 @@ std::string RecordFields(const std::string& boundary, const std::vector<Attachme
     fields += Field(boundary, "FileIndex", std::to_string(record.FileIndex));
   }
   return fields;
+}
+
+// The parts of an upload body before and after the file's bytes.
+std::string UploadHead(const std::string& boundary, const std::vector<AttachmentRecord>& records,
+                       const std::string& path) {
+  return Field(boundary, "Request", "Add") + RecordFields(boundary, records) +
+         FilePartHead(boundary, path);
+}
+
+std::string UploadTail(const std::string& boundary) {
+  return std::string(kCrLf) + "--" + boundary + "--" + kCrLf;
 }
 
 // A path that could end a header line or its quoted value cannot be sent as a file name.
@@ -68,9 +83,8 @@ std::string AttachmentExchange::UploadBoundary() {
 
 std::string AttachmentExchange::UploadBody(const std::string& boundary, const std::string& path,
                                            const std::string& file_bytes) const {
-  std::string head = Field(boundary, "Request", "Add") + RecordFields(boundary, m_records) +
-                     FilePartHead(boundary, path);
-  std::string tail = std::string(kCrLf) + "--" + boundary + "--" + kCrLf;
+  std::string head = UploadHead(boundary, m_records, path);
+  std::string tail = UploadTail(boundary);
   // The file may be large: one block, no temporaries of its size.
   std::string body;
   body.reserve(head.size() + file_bytes.size() + tail.size());
@@ -89,15 +103,29 @@ std::string AttachmentExchange::DeleteBody(const std::string& alias) const {
 
 bool AttachmentExchange::UploadAttachment(const std::string& path) {
   std::string boundary = UploadBoundary();
-  std::string file_bytes = UsableInHeader(path) ? ReadWholeFile(path) : "";
-  if (file_bytes.empty()) {
+  std::string head = UploadHead(boundary, m_records, path);
+  std::string tail = UploadTail(boundary);
+  // The file may be large: it is read straight into the one block the body is sent from,
+  // between the head and the tail, with no copy of its own.
+  std::unique_ptr<char[]> body;
+  std::size_t file_size = 0;
+  if (UsableInHeader(path)) {
+    file_size = ReadWholeFileInto(path, [&](std::size_t size) -> char* {
+      std::size_t parts = head.size() + tail.size();
+      if (size > std::numeric_limits<std::size_t>::max() - parts) {
+        return nullptr;
+      }
+      body = http_common::NewLargeBlock(parts + size);
+      return body ? body.get() + head.size() : nullptr;
+    });
+  }
+  if (file_size == 0) {
     ShowNotice("零字节文件不允许上传！");
     return false;
   }
-  std::string body = UploadBody(boundary, path, file_bytes);
-  file_bytes.clear();
-  file_bytes.shrink_to_fit();
-  return Exchange(body, boundary, true);
+  std::memcpy(body.get(), head.data(), head.size());
+  std::memcpy(body.get() + head.size() + file_size, tail.data(), tail.size());
+  return Exchange(body.get(), head.size() + file_size + tail.size(), boundary, true);
 }
 
 bool AttachmentExchange::DeleteAttachment(int position) {
@@ -106,10 +134,10 @@ bool AttachmentExchange::DeleteAttachment(int position) {
     return false;
   }
   std::string body = DeleteBody(m_records[static_cast<std::size_t>(position)].FileAlias);
-  return Exchange(body, kDeleteBoundary, false);
+  return Exchange(&body[0], body.size(), kDeleteBoundary, false);
 }
 
-bool AttachmentExchange::Exchange(std::string& body, const std::string& boundary,
+bool AttachmentExchange::Exchange(char* body, std::size_t body_size, const std::string& boundary,
                                   bool with_cookie) {
   CHttpRequest request;
   request.AddHeader("Accept",
@@ -122,7 +150,7 @@ bool AttachmentExchange::Exchange(std::string& body, const std::string& boundary
   if (with_cookie) {
     request.AddHeader("Cookie", "ZOKCTmp=NULL");
   }
-  request.AddHeader("Content-Length", std::to_string(body.size()).c_str());
+  request.AddHeader("Content-Length", std::to_string(body_size).c_str());
 
   // The server URL's scheme decides TLS, and its explicit port is used.
   std::string host = m_host;
@@ -137,7 +165,7 @@ bool AttachmentExchange::Exchange(std::string& body, const std::string& boundary
   int length = 0;
   BOOL ok = request.SendHttpRequest(secure, 0, nullptr, host.c_str(),
                                     port.empty() ? nullptr : port.c_str(), m_path.c_str(),
-                                    &body[0], static_cast<DWORD>(body.size()), &response, &length);
+                                    body, static_cast<DWORD>(body_size), &response, &length);
   // A failed request leaves the list as it was: its error text is no answer of the server.
   if (ok && response != nullptr && length > 0) {
     std::vector<AttachmentRecord> parsed;

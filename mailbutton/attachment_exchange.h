@@ -3,6 +3,7 @@
 // becomes the new attachment list. The edit-attachments dialog runs it on its own list.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ class AttachmentExchange {
   std::string m_path;  // without its leading "/"
 
  private:
-  bool Exchange(std::string& body, const std::string& boundary, bool with_cookie);
+  bool Exchange(char* body, std::size_t body_size, const std::string& boundary, bool with_cookie);
 };
 
 // The value of attribute name inside a tag's text (see the web-mail answers): found by plain

@@ -91,23 +91,41 @@ unsigned int WriteStringToFile(const std::string& data, const std::string& path)
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  std::string result;
+  std::size_t got = ReadWholeFileInto(path, [&result](std::size_t size) -> char* {
+    try {
+      result.resize(size);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return &result[0];
+  });
+  result.resize(got);
+  return result;
+}
+
+std::size_t ReadWholeFileInto(const std::string& path,
+                              const std::function<char*(std::size_t size)>& place) {
   std::unique_ptr<plat::File> file = OpenFile(path, plat::OpenMode::Read);
   if (!file) {
-    return "";
+    return 0;
   }
-  std::string result;
+  std::size_t read_bytes = 0;
   plat::Result<std::uint64_t> size = file->Size();
   if (size.ok() && size.value() > 0) {
-    try {
-      result.resize(static_cast<std::size_t>(size.value()));
-      plat::Result<std::size_t> got = file->ReadAt(0, &result[0], result.size());
-      result.resize(got.ok() ? got.value() : 0);
-    } catch (const std::bad_alloc&) {
-      result.clear();
+    char* room = place(static_cast<std::size_t>(size.value()));
+    if (room != nullptr) {
+      try {
+        plat::Result<std::size_t> got =
+            file->ReadAt(0, room, static_cast<std::size_t>(size.value()));
+        read_bytes = got.ok() ? got.value() : 0;
+      } catch (const std::bad_alloc&) {
+        read_bytes = 0;
+      }
     }
   }
   (void)file->Close();
-  return result;
+  return read_bytes;
 }
 
 int WriteProductValue(const std::string& value_name, const std::string& data,

@@ -3,6 +3,8 @@
 // splitters its dialogs use. Paths are Windows paths (GBK) on the current machine.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/registry/registry_api.h"
@@ -19,6 +21,13 @@ unsigned int WriteStringToFile(const std::string& data, const std::string& path)
 
 // The whole file read at once by its size; "" when it is missing, empty or unreadable.
 std::string ReadWholeFile(const std::string& path);
+
+// The same read into room the caller gives, so that a large file can go straight into the block
+// it is sent in: place is called once, with the file's size, for a file that is not empty, and
+// returns room for that many bytes, or nullptr when it has none. Returns the bytes read; 0 when
+// the file is missing, empty or unreadable, or place gave no room.
+std::size_t ReadWholeFileInto(const std::string& path,
+                              const std::function<char*(std::size_t size)>& place);
 
 // Writes data as the REG_EXPAND_SZ value (no zero byte) of "SOFTWARE\QRN\VEXA[\subkey]" under
 // GetDataRootKey(GetOSName()), creating the key. 0 written; -1 data over 1024 bytes or the key

@@ -40,18 +40,24 @@ void CDataProvider::ParseXml(const std::string& text, AddrRecordArray* records) 
   }
   static const char* const kNames[] = {"TEXT", "GPNM", "GPID", "LEAF", "UNTP",
                                        "USNM", "USID", "EMAD", "CTID", "MOBL"};
+  const plat::XmlAttributeNames field_names(kNames, 10);
   std::vector<plat::XmlNode> children = document->DocumentElement().ChildElements();
   records->reserve(records->size() + children.size());
   for (const plat::XmlNode& child : children) {
-    AddrRecord record;
+    // Filled in place; taken back when it turns out to be neither a unit nor a user.
+    AddrRecord& record = records->emplace_back();
     std::string* fields[] = {&record.TEXT, &record.GPNM, &record.GPID, &record.LEAF,
                              &record.UNTP, &record.USNM, &record.USID, &record.EMAD,
                              &record.CTID, &record.MOBL};
-    for (std::size_t i = 0; i < 10; ++i) {
-      *fields[i] = child.Attribute(kNames[i]);
+    bool found[10] = {};
+    try {
+      child.Attributes(field_names, fields, found);
+    } catch (...) {
+      records->pop_back();
+      throw;
     }
-    if (child.HasAttribute("GPNM") || child.HasAttribute("USNM")) {
-      records->push_back(std::move(record));
+    if (!found[1] && !found[5]) {  // neither GPNM nor USNM
+      records->pop_back();
     }
   }
 }

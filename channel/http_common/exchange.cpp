@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "channel/http_common/large_block.h"
+
 namespace http_common {
 
 const char* VerbMethod(int verb) {
@@ -30,7 +32,7 @@ bool BodyBlock::Reserve(std::size_t size_bytes) {
   if (size_bytes <= m_capacity) {
     return true;
   }
-  std::unique_ptr<char[]> grown(new (std::nothrow) char[size_bytes + 1]);
+  std::unique_ptr<char[]> grown = NewLargeBlock(size_bytes + 1);
   if (!grown) {
     return false;
   }

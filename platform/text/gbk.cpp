@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 namespace plat {
 namespace {
@@ -23,11 +22,9 @@ struct GbkTables {
 
 bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
-const GbkTables& Tables() {
-  static std::unique_ptr<GbkTables> tables;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    auto t = std::make_unique<GbkTables>();
+std::unique_ptr<GbkTables> BuildTables() {
+  auto t = std::make_unique<GbkTables>();
+  {
     t->to_unicode.assign(126 * 191, kNoChar);
     t->from_unicode.assign(0x10000, 0);
     for (unsigned c = 0; c < 0x80; ++c) {
@@ -69,8 +66,14 @@ const GbkTables& Tables() {
       }
       iconv_close(cd);
     }
-    tables = std::move(t);
-  });
+  }
+  return t;
+}
+
+// Built once, on first use; a function-local static is as thread-safe as call_once and cheaper
+// on every character after the first.
+const GbkTables& Tables() {
+  static const std::unique_ptr<GbkTables> tables = BuildTables();
   return *tables;
 }
 

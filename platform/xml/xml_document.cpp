@@ -3,6 +3,9 @@
 // external entities; the document type declaration is skipped without being read.
 #include "platform/xml/xml_document.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/base/win_error.h"
 #include "platform/text/gbk.h"
 
@@ -22,7 +25,37 @@ bool IsAscii(const char* text) {
 // UTF-8, so the conversion is skipped for them.
 std::string ToGbk(const char* utf8) { return IsAscii(utf8) ? std::string(utf8) : Utf8ToGbk(utf8); }
 
+// ToGbk into an existing string, with one pass over an ASCII text.
+void AssignGbk(const char* utf8, std::string* out) {
+  const char* end = utf8;
+  while (*end != '\0' && static_cast<unsigned char>(*end) < 0x80) {
+    ++end;
+  }
+  if (*end == '\0') {
+    out->assign(utf8, static_cast<std::size_t>(end - utf8));
+  } else {
+    *out = Utf8ToGbk(utf8);
+  }
+}
+
 std::string ToUtf8(const char* gbk) { return IsAscii(gbk) ? std::string(gbk) : GbkToUtf8(gbk); }
+
+// The end of the run of ASCII bytes that starts at from, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof(word));
+    if ((word & kHighBits) != 0) {
+      break;
+    }
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+    ++i;
+  }
+  return i;
+}
 
 // The answer in UTF-8: ASCII runs are copied as they are and only the runs of double-byte
 // characters go through the converter, which keeps large, mostly ASCII answers cheap.
@@ -32,9 +65,7 @@ std::string AnswerToUtf8(std::string_view gbk) {
   std::size_t i = 0;
   while (i < gbk.size()) {
     std::size_t start = i;
-    while (i < gbk.size() && static_cast<unsigned char>(gbk[i]) < 0x80) {
-      ++i;
-    }
+    i = AsciiRunEnd(gbk, i);
     utf8.append(gbk.data() + start, i - start);
     start = i;
     while (i < gbk.size() && static_cast<unsigned char>(gbk[i]) >= 0x80) {
@@ -85,6 +116,71 @@ bool XmlNode::HasAttribute(const char* name) const {
     return static_cast<bool>(m_node.attribute(name));
   }
   return static_cast<bool>(m_node.attribute(ToUtf8(name).c_str()));
+}
+
+XmlAttributeNames::XmlAttributeNames(const char* const* names, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    m_names.emplace_back(names[i]);
+    m_keys.push_back(ToUtf8(names[i]));
+    std::size_t first = i;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (m_keys[j] == m_keys[i]) {
+        first = j;
+        break;
+      }
+    }
+    m_first.push_back(first);
+    m_distinct += first == i ? 1 : 0;
+  }
+}
+
+void XmlNode::Attributes(const XmlAttributeNames& names, std::string* const* values,
+                         bool* found) const {
+  const std::size_t count = names.size();
+  constexpr std::size_t kMaxNames = 64;  // one bit each below; longer lists go one by one
+  if (count > kMaxNames) {
+    for (std::size_t i = 0; i < count; ++i) {
+      *values[i] = Attribute(names.name(i));
+      if (found != nullptr) {
+        found[i] = HasAttribute(names.name(i));
+      }
+    }
+    return;
+  }
+  // The first attribute of each name counts, as for Attribute. Answers list the attributes in
+  // the order readers ask for them, so the search starts after the last name found.
+  std::uint64_t seen = 0;
+  std::size_t wanted = names.m_distinct;
+  std::size_t next = 0;
+  for (pugi::xml_attribute attribute = m_node.first_attribute(); attribute && wanted > 0;
+       attribute = attribute.next_attribute()) {
+    const char* name = attribute.name();
+    for (std::size_t k = 0, i = next; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+      const std::string& key = names.m_keys[i];
+      if (names.m_first[i] == i && key[0] == name[0] && std::strcmp(key.c_str(), name) == 0) {
+        std::uint64_t bit = std::uint64_t{1} << i;
+        if ((seen & bit) == 0) {
+          seen |= bit;
+          AssignGbk(attribute.value(), values[i]);
+          --wanted;
+        }
+        next = i + 1 == count ? 0 : i + 1;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t first = names.m_first[i];
+    bool present = (seen >> first & 1) != 0;
+    if (first != i) {
+      *values[i] = *values[first];
+    } else if (!present) {
+      values[i]->clear();
+    }
+    if (found != nullptr) {
+      found[i] = present;
+    }
+  }
 }
 
 std::vector<XmlNode> XmlNode::ChildElements() const {

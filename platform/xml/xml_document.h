@@ -3,6 +3,7 @@
 // DTD or external entity is ever loaded. Names and texts come back as GBK.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,24 @@
 #include "platform/base/status.h"
 
 namespace plat {
+
+// The attribute names a reader asks every element of a list for, prepared once for
+// XmlNode::Attributes: held as documents hold them (UTF-8), a name asked twice looked for once.
+class XmlAttributeNames {
+ public:
+  // names: count GBK names.
+  XmlAttributeNames(const char* const* names, std::size_t count);
+
+  std::size_t size() const { return m_names.size(); }
+  const char* name(std::size_t i) const { return m_names[i].c_str(); }
+
+ private:
+  friend class XmlNode;
+  std::vector<std::string> m_names;  // GBK, as asked
+  std::vector<std::string> m_keys;   // UTF-8
+  std::vector<std::size_t> m_first;  // the index where the same name was first asked
+  std::size_t m_distinct = 0;
+};
 
 // A node of a loaded document; valid while the document lives. A null node answers "" and no
 // children to every question.
@@ -28,6 +47,10 @@ class XmlNode {
   // The attribute's value, "" when missing.
   std::string Attribute(const char* name) const;
   bool HasAttribute(const char* name) const;
+  // Several attributes at once: *values[i] becomes what Attribute(names.name(i)) gives and,
+  // when found is not null, found[i] what HasAttribute(names.name(i)) gives. One pass over the
+  // element's attributes rather than one search per name, for readers that take many of them.
+  void Attributes(const XmlAttributeNames& names, std::string* const* values, bool* found) const;
   // The element children in order; text, comments and processing instructions are skipped.
   std::vector<XmlNode> ChildElements() const;
   // The first element child named name, or a null node.

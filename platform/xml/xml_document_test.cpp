@@ -2,6 +2,10 @@
 // must not resolve, malformed and hostile documents.
 #include "platform/xml/xml_document.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace plat {
@@ -23,6 +27,46 @@ TEST(XmlDocumentTest, DecodesGbkWhateverTheDeclarationSays) {
   EXPECT_EQ("x\xb2\xbfyz", root.Text());
   EXPECT_TRUE(root.Child("nothing").IsNull());
   EXPECT_EQ("", root.Child("nothing").Text());
+}
+
+// The one-pass reader must answer exactly as one Attribute and HasAttribute call per name, on
+// elements whose attributes come in another order, repeat, or are missing.
+TEST(XmlDocumentTest, AttributesAtOnceAnswerAsOneByOne) {
+  std::vector<const char*> short_list = {"A", "B", "\xb2\xbf", "C", "A", "missing", ""};
+  // A list too long for the one-pass reader, which then asks name by name.
+  std::vector<const char*> long_list;
+  for (int round = 0; round < 10; ++round) {
+    long_list.insert(long_list.end(), short_list.begin(), short_list.end());
+  }
+  const XmlAttributeNames lists[] = {{short_list.data(), short_list.size()},
+                                     {long_list.data(), long_list.size()}};
+  const char* const elements[] = {
+      "<e A=\"1\" B=\"2\" \xb2\xbf=\"\xc3\xc5\" C=\"\"/>",
+      "<e C=\"c\" \xb2\xbf=\"x\" B=\"b\" A=\"a\"/>",
+      "<e A=\"first\" A=\"second\" AB=\"no\" BA=\"no\"/>",
+      "<e/>",
+  };
+  for (const char* element : elements) {
+    Result<XmlDocument> document = XmlDocument::LoadGbk(std::string("<r>") + element + "</r>");
+    ASSERT_TRUE(document.ok()) << element << ": " << document.status().ToString();
+    for (XmlNode node : {document->DocumentElement().ChildElements().at(0), XmlNode()}) {
+      for (const XmlAttributeNames& names : lists) {
+        std::vector<std::string> values(names.size(), "stale");
+        std::vector<std::string*> targets;
+        for (std::string& value : values) {
+          targets.push_back(&value);
+        }
+        std::unique_ptr<bool[]> found(new bool[names.size()]);
+        node.Attributes(names, targets.data(), found.get());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          EXPECT_EQ(node.Attribute(names.name(i)), values[i]) << element << " " << names.name(i);
+          EXPECT_EQ(node.HasAttribute(names.name(i)), found[i]) << element << " " << names.name(i);
+        }
+        node.Attributes(names, targets.data(), nullptr);  // the values alone
+        EXPECT_EQ(node.Attribute("A"), values[0]) << element;
+      }
+    }
+  }
 }
 
 TEST(XmlDocumentTest, LoadsNoDocumentTypeOrExternalEntity) {
