@@ -1,7 +1,5 @@
 // Dialogs made from templates, their message handling and the runs (modal and modeless) in which
-// the front-end acts. A person's action is checked first (the control exists, is visible, enabled
-// and of the right kind), then written to the transcript, then performed through the control's
-// Person* call, so the transcript shows it before any message box or dialog its handlers open.
+// the front-end acts; the actions themselves are in dialog_actions.cpp.
 #include "platform/ui/dialog.h"
 
 #include <cstdio>
@@ -124,6 +122,16 @@ bool PumpThreadQueue() {
   return queue.Peek(&msg, PM_NOREMOVE) && msg.message == WM_QUIT;
 }
 
+bool IsPushButton(const ButtonControl* button) {
+  const DWORD type = button->style() & 0xF;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+int EnterButtonId(const Dialog& dialog) {
+  auto* focused = dynamic_cast<ButtonControl*>(dialog.focus());
+  return focused != nullptr && IsPushButton(focused) ? focused->id() : dialog.GetDefID();
+}
+
 void FocusFirstTabStop(Dialog& dialog) {
   for (Window* control : dialog.Controls()) {
     if ((control->style() & WS_TABSTOP) != 0 && control->IsWindowEnabled() &&
@@ -145,22 +153,11 @@ DWORD TemplateStyle(const ResourceModule& resources, int template_id) {
   return t != nullptr ? t->style : 0;
 }
 
-bool IsPushButton(const ButtonControl* button) {
-  DWORD type = button->style() & 0xF;
-  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-// The button Enter presses: the focused push button, else the default one.
-int EnterButtonId(const Dialog& dialog) {
-  auto* focused = dynamic_cast<ButtonControl*>(dialog.focus());
-  return focused != nullptr && IsPushButton(focused) ? focused->id() : dialog.GetDefID();
-}
-
 // The dialog manager's keys: Enter presses the focused push button or else the default one,
 // Escape is Cancel, Tab moves to the next tab stop; other keys go to the focused control.
 LRESULT HandleDialogKey(Dialog& dialog, UINT vk) {
   if (vk == VK_RETURN) {
-    int id = EnterButtonId(dialog);
+    int id = detail::EnterButtonId(dialog);
     ButtonControl* button = dialog.GetButton(id);
     if (button != nullptr && (!button->IsWindowEnabled() || !button->IsWindowVisible())) {
       return 0;  // a disabled default button ignores Enter, as on Windows
@@ -200,218 +197,6 @@ LRESULT HandleDialogKey(Dialog& dialog, UINT vk) {
     }
   }
   return 0;
-}
-
-// The text of a list view's first column, as a person finds a row.
-bool ListViewHasRow(const ListViewControl& list, const std::string& text) {
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    if (list.GetItemText(i, 0) == text) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The control an action names, typed, with the action as the transcript shows it.
-struct ActionTarget {
-  Window* control = nullptr;
-  EditControl* edit = nullptr;
-  ButtonControl* button = nullptr;
-  ComboBoxControl* combo = nullptr;
-  ListBoxControl* list_box = nullptr;
-  ListViewControl* list_view = nullptr;
-  TreeViewControl* tree = nullptr;
-  HTREEITEM item = nullptr;  // tree actions: the item of the path
-  std::string line;          // "<verb> <target> <text>", a password as "***"
-};
-
-bool IsTreeItemVerb(const std::string& verb) {
-  return verb == "Pick" || verb == "DoubleClick" || verb == "Expand" || verb == "Collapse";
-}
-
-// Everything that can refuse an action without changing the dialog: the control, its state and
-// kind, the item named. An Expect is complete when this passes.
-bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t,
-                 std::string* why) {
-  const std::string& verb = action.verb;
-  int id = 0;
-  if (!detail::ParseControlId(action.target, &id)) {
-    *why = detail::ActionText(verb, action.target, "") + ": \"" + action.target +
-           "\" is not a control id";
-    return false;
-  }
-  t->control = dialog.GetDlgItem(id);
-  t->edit = dynamic_cast<EditControl*>(t->control);
-  const bool secret = t->edit != nullptr && t->edit->IsPassword();
-  t->line = detail::ActionText(verb, action.target,
-                               secret && !action.text.empty() ? "***" : action.text);
-  const std::string& line = t->line;
-  if (t->control == nullptr) {
-    *why = line + ": the dialog has no control " + action.target;
-    return false;
-  }
-  auto refuse = [&](const std::string& reason) {
-    *why = line + ": " + reason;
-    return false;
-  };
-  const std::string control_name = "control " + action.target;
-  if (verb == "Expect") {
-    std::string shown = t->control->GetWindowText();
-    const bool same = shown == action.text;
-    std::string reason = secret ? "the password edit holds another text"
-                                : control_name + " shows \"" + shown + "\"";
-    if (secret) {
-      SecureWipe(&shown[0], shown.size());
-    }
-    return same ? true : refuse(reason);
-  }
-  if (!t->control->IsWindowVisible()) {
-    return refuse(control_name + " is hidden");
-  }
-  if (!t->control->IsWindowEnabled()) {
-    return refuse(control_name + " is disabled");
-  }
-  t->button = dynamic_cast<ButtonControl*>(t->control);
-  t->combo = dynamic_cast<ComboBoxControl*>(t->control);
-  t->list_box = dynamic_cast<ListBoxControl*>(t->control);
-  t->list_view = dynamic_cast<ListViewControl*>(t->control);
-  t->tree = dynamic_cast<TreeViewControl*>(t->control);
-  const std::string wrong_kind = control_name + " cannot take \"" + verb + "\"";
-  const std::string no_item = "no item \"" + action.text + "\" in " + control_name;
-  if (t->tree != nullptr && IsTreeItemVerb(verb)) {
-    t->item = t->tree->FindByPath(GbkSplit(action.text, '/'));
-    if (t->item == nullptr) {
-      return refuse(no_item);
-    }
-  }
-  if (verb == "Type") {
-    if (t->edit != nullptr) {
-      return t->edit->IsReadOnly() ? refuse("edit " + action.target + " is read-only") : true;
-    }
-    if (t->combo != nullptr) {
-      return t->combo->HasEditField()
-                 ? true
-                 : refuse("combo box " + action.target + " is a drop-down list");
-    }
-    return refuse(wrong_kind);
-  }
-  if (verb == "Click") {
-    return t->button != nullptr ? true : refuse(wrong_kind);
-  }
-  if (verb == "Tick" || verb == "Untick") {
-    if (t->button == nullptr || (!t->button->IsCheckBox() && !t->button->IsRadio())) {
-      return refuse(wrong_kind);
-    }
-    if (verb == "Untick" && t->button->IsRadio() && t->button->GetCheck() != BST_UNCHECKED) {
-      return refuse("a radio button is unticked only by ticking another");
-    }
-    return true;
-  }
-  if (verb == "Pick" || verb == "PickAlso" || verb == "DoubleClick") {
-    if (t->combo != nullptr && verb == "Pick") {
-      return t->combo->FindStringExact(-1, action.text) != CB_ERR ? true : refuse(no_item);
-    }
-    if (t->list_box != nullptr) {
-      return t->list_box->FindStringExact(-1, action.text) != LB_ERR ? true : refuse(no_item);
-    }
-    if (t->list_view != nullptr) {
-      return ListViewHasRow(*t->list_view, action.text) ? true : refuse(no_item);
-    }
-    return t->tree != nullptr && verb != "PickAlso" ? true : refuse(wrong_kind);
-  }
-  if (verb == "Expand" || verb == "Collapse") {
-    if (t->tree == nullptr) {
-      return refuse(wrong_kind);
-    }
-    return t->tree->ItemHasChildren(t->item)
-               ? true
-               : refuse("item \"" + action.text + "\" has no children");
-  }
-  if (verb == "Key") {
-    return detail::VirtualKeyFromName(action.text) != 0
-               ? true
-               : refuse("unknown key \"" + action.text + "\"");
-  }
-  return refuse("unknown action \"" + verb + "\"");
-}
-
-// Performs a checked action through the control's Person* call; false (with the reason) when the
-// control still refuses it.
-bool PerformAction(Dialog& dialog, const UserAction& action, const ActionTarget& t,
-                   std::string* why) {
-  const std::string& verb = action.verb;
-  auto refused = [&]() {
-    *why = t.line + ": control " + action.target + " refused it";
-    return false;
-  };
-  if (verb == "Type") {
-    bool typed = t.edit != nullptr ? t.edit->PersonType(action.text)
-                                   : t.combo->PersonType(action.text);
-    return typed ? true : refused();
-  }
-  if (verb == "Click") {
-    return t.button->PersonClick() ? true : refused();
-  }
-  if (verb == "Tick" || verb == "Untick") {
-    int wanted = verb == "Tick" ? BST_CHECKED : BST_UNCHECKED;
-    if (t.button->GetCheck() == wanted) {
-      return true;
-    }
-    return t.button->PersonClick() ? true : refused();
-  }
-  if (verb == "Pick" || verb == "PickAlso") {
-    bool also = verb == "PickAlso";
-    bool picked = t.combo != nullptr       ? t.combo->PersonPick(action.text)
-                  : t.list_box != nullptr  ? t.list_box->PersonPick(action.text, also)
-                  : t.list_view != nullptr ? t.list_view->PersonPick(action.text, also)
-                                           : t.tree->PersonPick(t.item);
-    return picked ? true : refused();
-  }
-  if (verb == "DoubleClick") {
-    // The first click selects; the double-click message then goes through PreTranslateMessage
-    // (its hwnd is the control, the item hit is the control's selection), and only when that
-    // does not consume it does the control handle it.
-    bool clicked = t.list_box != nullptr    ? t.list_box->PersonPick(action.text, false)
-                   : t.list_view != nullptr ? t.list_view->PersonPick(action.text, false)
-                                            : t.tree->PersonPick(t.item);
-    if (!clicked) {
-      return refused();
-    }
-    MSG msg;
-    msg.hwnd = t.control->hwnd();
-    msg.message = WM_LBUTTONDBLCLK;
-    if (dialog.PreTranslateMessage(msg)) {
-      return true;
-    }
-    bool handled = t.list_box != nullptr    ? t.list_box->PersonDoubleClick(action.text)
-                   : t.list_view != nullptr ? t.list_view->PersonDoubleClick(action.text)
-                                            : t.tree->PersonDoubleClick(t.item);
-    return handled ? true : refused();
-  }
-  if (verb == "Expand" || verb == "Collapse") {
-    UINT how = verb == "Expand" ? TVE_EXPAND : TVE_COLLAPSE;
-    return t.tree->PersonExpand(t.item, how) ? true : refused();
-  }
-  // Key.
-  UINT vk = detail::VirtualKeyFromName(action.text);
-  MSG msg;
-  msg.hwnd = t.control->hwnd();
-  msg.message = WM_KEYDOWN;
-  msg.wParam = vk;
-  if (dialog.PreTranslateMessage(msg)) {
-    return true;
-  }
-  if (vk == VK_RETURN) {
-    int def_id = EnterButtonId(dialog);
-    ButtonControl* def_button = dialog.GetButton(def_id);
-    if (def_button != nullptr &&
-        (!def_button->IsWindowEnabled() || !def_button->IsWindowVisible())) {
-      *why = t.line + ": the default button " + std::to_string(def_id) + " is disabled";
-      return false;
-    }
-  }
-  dialog.HandleMessage(WM_KEYDOWN, vk, 0);
-  return true;
 }
 
 }  // namespace
@@ -656,7 +441,7 @@ void Dialog::SetDefID(int id) {
     }
   }
   if (ButtonControl* new_button = GetButton(id)) {
-    if (IsPushButton(new_button)) {
+    if (detail::IsPushButton(new_button)) {
       new_button->ModifyStyle(0xF, BS_DEFPUSHBUTTON);
     }
   }
@@ -723,26 +508,5 @@ void Dialog::OnOK() {
 }
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
-
-bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
-  if (action.verb == "Close") {
-    detail::RecordEvent("Action", TranscriptCaption(), "Close", "done");
-    HandleMessage(WM_CLOSE, 0, 0);
-    return true;
-  }
-  ActionTarget target;
-  if (!CheckAction(*this, action, &target, why)) {
-    return false;
-  }
-  if (action.verb == "Expect") {
-    detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
-    return true;
-  }
-  // A person acting on a control puts the focus on it first.
-  target.control->SetFocus();
-  m_focus = target.control;
-  detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
-  return PerformAction(*this, action, target, why);
-}
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 namespace plat {
 
+class ButtonControl;
 class Dialog;
 
 namespace detail {
@@ -43,6 +44,10 @@ void RetireWindow(std::unique_ptr<Window> window);
 // ends a modal run (with IDCANCEL) and stays queued for the thread's own loop, as Windows' modal
 // loops leave it.
 bool PumpThreadQueue();
+
+bool IsPushButton(const ButtonControl* button);
+// The button Enter presses: the focused push button, else the default one.
+int EnterButtonId(const Dialog& dialog);
 
 // Puts the focus on the dialog's first enabled, visible tab stop (what Windows does when
 // WM_INITDIALOG answers TRUE).
