@@ -11,6 +11,7 @@
 #include "foundation/quelvix/derive_key.h"
 #include "foundation/quelvix/digest.h"
 #include "identity/user_key_scheme.h"
+#include "platform/kernel/civil_date.h"
 
 namespace vexa {
 namespace testing {
@@ -48,14 +49,7 @@ plat::SecretBytes Secret(const std::string& text) {
 }
 
 std::int64_t UtcMicros(int year, int month, int day, int hour, int minute, int second) {
-  // Days from 1970-01-01 of a proleptic Gregorian date.
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t year_of_era = year - era * 400;
-  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  const std::int64_t days = era * 146097 + day_of_era - 719468;
+  const std::int64_t days = plat::DaysFromCivil(year, month, day);
   return ((days * 24 + hour) * 60 + minute) * 60 * 1000000LL + second * 1000000LL;
 }
 

@@ -1,21 +1,9 @@
 #include "platform/testing/fake_clock.h"
 
+#include "platform/kernel/civil_date.h"
+
 namespace plat {
 namespace testing {
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-  // H. Hinnant's civil_from_days.
-  z += 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(y + (month <= 2 ? 1 : 0));
-}
 
 LocalDateTime FakeClock::ToLocal(std::int64_t utc_micros) {
   std::int64_t micros = utc_micros + static_cast<std::int64_t>(m_offset_minutes) * 60000000;

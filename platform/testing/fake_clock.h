@@ -40,8 +40,5 @@ class FakeClock : public Clock {
   std::atomic<int> m_offset_minutes;
 };
 
-// Civil date of a count of days since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t days, int& year, int& month, int& day);
-
 }  // namespace testing
 }  // namespace plat
