@@ -115,14 +115,7 @@ TEST_F(ExportWizardTest, WritesABackupTheToolkitReadsBack) {
 TEST_F(ExportWizardTest, SheetPaintsItsBannerAtTheTopLeft) {
   Script({"Wizard 证书输出向导", "Click Cancel"});
   EXPECT_FALSE(RunWizard());
-  ASSERT_NE(nullptr, m_banner);
-  ASSERT_GE(m_banner->width(), 439);
-  ASSERT_GE(m_banner->height(), 78);
-  EXPECT_EQ(0x00205080u, m_banner->Pixel(0, 0));
-  EXPECT_EQ(0x00205080u, m_banner->Pixel(438, 77));
-  if (m_banner->height() > 78) {
-    EXPECT_NE(0x00205080u, m_banner->Pixel(0, 78));
-  }
+  ExpectBanner(m_banner.get(), 0x00205080u);
 }
 
 // AdminCertExport: the explanation dialog, however it is closed, then the wizard; 0 only when

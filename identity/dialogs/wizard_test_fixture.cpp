@@ -70,6 +70,17 @@ void WizardFixture::Script(const std::vector<std::string>& lines) {
   }
 }
 
+void WizardFixture::ExpectBanner(const plat::Raster* surface, plat::COLORREF colour) {
+  ASSERT_NE(nullptr, surface);
+  ASSERT_GE(surface->width(), 439);
+  ASSERT_GE(surface->height(), 78);
+  EXPECT_EQ(colour, surface->Pixel(0, 0));
+  EXPECT_EQ(colour, surface->Pixel(438, 77));
+  if (surface->height() > 78) {
+    EXPECT_NE(colour, surface->Pixel(0, 78));
+  }
+}
+
 std::vector<plat::FrontEndEvent> WizardFixture::Transcript() {
   auto events = m_temp.machine().front_end().Transcript();
   EXPECT_TRUE(events.ok());

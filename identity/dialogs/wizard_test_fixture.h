@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/secret_bytes.h"
+#include "platform/gdi/raster.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui/front_end.h"
@@ -50,6 +51,10 @@ class WizardFixture : public ::testing::Test {
   // person writes it (kNotInGbk becomes U+1F600). The front-end remembers how far it has read,
   // so the script only grows.
   void Script(const std::vector<std::string>& lines);
+
+  // A sheet's painted client area holds its 439 x 78 banner of colour at the top left, and
+  // nothing of it below.
+  static void ExpectBanner(const plat::Raster* surface, plat::COLORREF colour);
 
   // The transcript so far, every kind of event.
   std::vector<plat::FrontEndEvent> Transcript();
