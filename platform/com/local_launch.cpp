@@ -2,16 +2,8 @@
 // replaced, so that the server opens the machine its client runs on.
 #include "platform/com/local_launch.h"
 
-#include <errno.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstring>
-#include <thread>
-
+#include "platform/machine/host_spawn.h"
 #include "platform/machine/machine.h"
-
-extern char** environ;
 
 namespace plat {
 namespace {
@@ -92,55 +84,13 @@ Result<LocalServerCommand> ParseLocalServerCommand(const std::string& registry_v
 
 Result<pid_t> StartLocalServerProcess(const LocalServerCommand& command,
                                       const std::string& machine_root) {
-  std::vector<std::string> environment;
-  static const char kMachineVariable[] = "VEXA_MACHINE=";
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, kMachineVariable, sizeof(kMachineVariable) - 1) != 0) {
-      environment.emplace_back(*entry);
-    }
-  }
-  environment.push_back(kMachineVariable + machine_root);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argument_copies;
-  argument_copies.push_back(command.host_program);
-  argument_copies.insert(argument_copies.end(), command.arguments.begin(),
-                         command.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argument_copies) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, command.host_program.c_str(), nullptr, nullptr, argv.data(),
-                       envp.data());
-  if (rc != 0) {
-    return Status::Error(rc == ENOENT ? kErrorFileNotFound : kErrorAccessDenied,
-                         "start " + command.host_program + ": " + std::strerror(rc));
-  }
-  return pid;
+  SpawnOptions options;
+  options.environment_overrides.push_back("VEXA_MACHINE=" + machine_root);
+  return SpawnProcess(command.host_program, command.arguments, options);
 }
 
-bool LocalServerExited(pid_t pid) {
-  int status = 0;
-  pid_t rc;
-  do {
-    rc = waitpid(pid, &status, WNOHANG);
-  } while (rc < 0 && errno == EINTR);
-  return rc == pid || (rc < 0 && errno == ECHILD);
-}
+bool LocalServerExited(pid_t pid) { return ProcessExited(pid); }
 
-void ReapLocalServerLater(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
+void ReapLocalServerLater(pid_t pid) { ReapInBackground(pid); }
 
 }  // namespace plat

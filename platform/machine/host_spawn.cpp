@@ -1,5 +1,5 @@
-// posix_spawn with a background reaper: the caller never waits for the program, and the
-// program never lingers as a zombie of the caller's process.
+// posix_spawn with the environment of this process and the caller's overrides, and the reaping
+// of the children.
 #include "platform/machine/host_spawn.h"
 
 #include <errno.h>
@@ -47,28 +47,27 @@ class SpawnSetup {
 
 }  // namespace
 
-Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment_overrides,
-                     const std::string& working_folder) {
-  if (!working_folder.empty()) {
+Result<pid_t> SpawnProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const SpawnOptions& options) {
+  if (!options.working_folder.empty()) {
     struct stat info;
-    if (stat(working_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (stat(options.working_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return Status::Error(kErrorPathNotFound, "start " + program + ": working folder " +
-                                                   working_folder + " does not exist");
+                                                   options.working_folder + " does not exist");
     }
   }
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     bool overridden = false;
-    for (const std::string& override_entry : environment_overrides) {
+    for (const std::string& override_entry : options.environment_overrides) {
       overridden = overridden || VariableName(override_entry) == VariableName(*entry);
     }
     if (!overridden) {
       environment.emplace_back(*entry);
     }
   }
-  environment.insert(environment.end(), environment_overrides.begin(),
-                     environment_overrides.end());
+  environment.insert(environment.end(), options.environment_overrides.begin(),
+                     options.environment_overrides.end());
   std::vector<std::string> argv_texts;
   argv_texts.push_back(program);
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
@@ -76,24 +75,57 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
   std::vector<char*> envp = Pointers(environment);
 
   SpawnSetup setup;
-  // Its own session: the program outlives the caller and never reads the caller's terminal.
-  posix_spawnattr_setflags(&setup.m_attributes, POSIX_SPAWN_SETSID);
-  posix_spawn_file_actions_addopen(&setup.m_actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!working_folder.empty()) {
-    posix_spawn_file_actions_addchdir_np(&setup.m_actions, working_folder.c_str());
+  if (options.detached) {
+    posix_spawnattr_setflags(&setup.m_attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&setup.m_actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (!options.working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&setup.m_actions, options.working_folder.c_str());
   }
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes,
-                              argv.data(), envp.data());
+  const int rc =
+      options.search_path
+          ? posix_spawnp(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes,
+                         argv.data(), envp.data())
+          : posix_spawn(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes,
+                        argv.data(), envp.data());
   if (rc != 0) {
     return Status::Error(rc == ENOENT || rc == ENOTDIR ? kErrorFileNotFound : kErrorAccessDenied,
                          "start " + program + ": " + std::strerror(rc));
   }
+  return pid;
+}
+
+bool ProcessExited(pid_t pid) {
+  int status = 0;
+  pid_t rc;
+  do {
+    rc = waitpid(pid, &status, WNOHANG);
+  } while (rc < 0 && errno == EINTR);
+  return rc == pid || (rc < 0 && errno == ECHILD);
+}
+
+void ReapInBackground(pid_t pid) {
   std::thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment_overrides,
+                     const std::string& working_folder) {
+  SpawnOptions options;
+  options.environment_overrides = environment_overrides;
+  options.working_folder = working_folder;
+  options.detached = true;
+  options.search_path = true;
+  Result<pid_t> pid = SpawnProcess(program, arguments, options);
+  if (!pid.ok()) {
+    return pid.status();
+  }
+  ReapInBackground(pid.value());
   return Status::Ok();
 }
 

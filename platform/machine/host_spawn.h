@@ -1,5 +1,8 @@
-// Starting a host program detached from the caller, in one place, for the shell's execute call.
+// Starting host programs, in one place: the shell's execute call and the start of local COM
+// servers.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -8,12 +11,31 @@
 
 namespace plat {
 
-// Starts program (a host path, or a name looked up in PATH) with arguments (argv[1] on), in a
-// new session, stdin from /dev/null, the environment of this process plus environment_overrides
-// ("NAME=value", replacing a variable of that name), in working_folder when not empty. Does not
-// wait for it; the child is reaped in the background. Errors: kErrorFileNotFound when the
-// program does not exist, kErrorAccessDenied when it cannot be run, kErrorPathNotFound for a
-// working folder that does not exist.
+struct SpawnOptions {
+  // "NAME=value" entries that replace (or add) variables of this process's environment.
+  std::vector<std::string> environment_overrides;
+  // The child's working folder; empty: this process's.
+  std::string working_folder;
+  // A new session with stdin from /dev/null: the program outlives the caller and never reads
+  // the caller's terminal.
+  bool detached = false;
+  // Look a program name without "/" up in PATH.
+  bool search_path = false;
+};
+
+// Starts program (a host path) with arguments (argv[1] on). The caller owns the child: it must
+// reap it with ProcessExited or ReapInBackground. Errors: kErrorFileNotFound when the program
+// does not exist, kErrorAccessDenied when it cannot be run, kErrorPathNotFound for a working
+// folder that does not exist.
+Result<pid_t> SpawnProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const SpawnOptions& options);
+// Whether the child has ended (it is reaped when so).
+bool ProcessExited(pid_t pid);
+// Reaps the child whenever it ends, on a thread of its own, so it never lingers as a zombie.
+void ReapInBackground(pid_t pid);
+
+// A detached start (new session, stdin from /dev/null, PATH looked up) whose child is reaped in
+// the background; the caller never waits for it.
 Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment_overrides,
                      const std::string& working_folder);
