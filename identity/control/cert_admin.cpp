@@ -16,9 +16,9 @@
 #include "identity/global_state.h"
 #include "identity/identity_commands.h"
 #include "identity/ie_sync_mode.h"
-#include "identity/module/cert_admin_interface.h"
-#include "identity/module/com_module.h"
-#include "identity/module/site_lock.h"
+#include "identity/control/cert_admin_interface.h"
+#include "control_module/com_module.h"
+#include "control_module/site_lock.h"
 #include "identity/record_fields.h"
 #include "platform/com/site.h"
 
