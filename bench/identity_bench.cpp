@@ -27,7 +27,7 @@
 #include "identity/record_fields.h"
 #include "identity/user_key_scheme.h"
 #include "identity/user_store.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {

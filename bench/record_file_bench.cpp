@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/store/record_file.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/temp_machine.h"
 

@@ -1,7 +1,7 @@
 // Existence and length of files, by Windows path on the current machine.
 #pragma once
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 
 namespace vexa {
 

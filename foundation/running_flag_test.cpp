@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/testing/temp_machine.h"
 

@@ -12,7 +12,7 @@
 #include "identity/global_state.h"
 #include "identity/stub_command_set.h"
 #include "identity/user_store.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {

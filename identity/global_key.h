@@ -8,7 +8,7 @@
 
 #include "platform/base/secret_bytes.h"
 #include "platform/base/status.h"
-#include "platform/kernel/random.h"
+#include "platform/machine/random.h"
 
 namespace vexa {
 

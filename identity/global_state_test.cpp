@@ -21,7 +21,7 @@
 #include "identity/global_key.h"
 #include "identity/identity_settings.h"
 #include "identity/stub_command_set.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_machine.h"

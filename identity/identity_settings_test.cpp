@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/quelvix/toolkit_settings.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {

@@ -5,7 +5,7 @@
 
 #include "foundation/message_boxes.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/shell_execute.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/registry/registry_api.h"
 
 namespace vexa {

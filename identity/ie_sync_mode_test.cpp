@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/file_system.h"
-#include "platform/machine/shell_execute.h"
+#include "platform/machine/file_system.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"

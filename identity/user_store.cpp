@@ -15,7 +15,7 @@
 #include "foundation/install_path.h"
 #include "foundation/write_log.h"
 #include "identity/config_local.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/quelvix/pse.h"
 #include "identity/user_store.h"
 #include "platform/base/secret_bytes.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_machine.h"

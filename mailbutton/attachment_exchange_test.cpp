@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "mailbutton/file_helpers.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/raw_http_server.h"
 #include "platform/testing/temp_machine.h"
 

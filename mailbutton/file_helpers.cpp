@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"

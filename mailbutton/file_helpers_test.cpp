@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"
 
 namespace dorvik {

@@ -9,7 +9,7 @@
 
 #include "identity/cert_summary.h"
 #include "identity/user_record.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "tests/identity_test_fixture.h"
 

@@ -22,7 +22,7 @@
 #include "identity/identity_commands.h"
 #include "identity/record_fields.h"
 #include "identity/user_store.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/temp_machine.h"

@@ -13,7 +13,7 @@
 #include "foundation/quelvix/derive_key.h"
 #include "foundation/quelvix/pse.h"
 #include "platform/base/secret_bytes.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_machine.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/base64.h"
 #include "foundation/quelvix/toolkit_settings.h"
 #include "foundation/write_log.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {

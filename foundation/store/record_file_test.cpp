@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/crash_file_system.h"
 #include "platform/testing/fake_clock.h"

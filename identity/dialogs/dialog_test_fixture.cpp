@@ -9,7 +9,7 @@
 #include "identity/identity_commands.h"
 #include "identity/record_fields.h"
 #include "platform/base/secret_bytes.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {

@@ -2,7 +2,7 @@
 // backup file's existence check.
 #include "identity/dialogs/wizard_support.h"
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/ui/message_box.h"
 

@@ -11,7 +11,7 @@
 #include "identity/dispatcher.h"
 #include "identity/global_state.h"
 #include "identity/identity_commands.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {

@@ -15,7 +15,7 @@
 #include "platform/gdi/raster.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace vexa {
 namespace testing {

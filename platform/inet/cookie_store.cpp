@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/base/win_error.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/inet/cookie_date.h"
 #include "platform/kernel/last_error.h"
 #include "platform/machine/machine.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/inet/http_transfer.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/raw_http_server.h"

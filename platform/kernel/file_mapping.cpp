@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/kernel/last_error.h"
 #include "platform/machine/machine.h"
 

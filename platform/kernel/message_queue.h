@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "platform/base/win_types.h"
-#include "platform/kernel/clock.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 

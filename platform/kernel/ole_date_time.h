@@ -4,7 +4,7 @@
 // framework does it rather than done in integers.
 #pragma once
 
-#include "platform/kernel/clock.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 

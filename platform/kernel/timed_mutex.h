@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/kernel/clock.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 

@@ -8,7 +8,7 @@
 #include "platform/machine/host_environment.h"
 #include "platform/registry/registry.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/scripted_front_end.h"
+#include "platform/machine/scripted_front_end.h"
 
 namespace plat {
 namespace {

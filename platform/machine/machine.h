@@ -8,11 +8,11 @@
 #include <string>
 
 #include "platform/base/status.h"
-#include "platform/fs/file_system.h"
-#include "platform/kernel/clock.h"
-#include "platform/kernel/random.h"
+#include "platform/machine/file_system.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/random.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 

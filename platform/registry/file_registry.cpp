@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/registry/hive_file_internal.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tree_registry_internal.h"

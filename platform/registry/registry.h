@@ -11,7 +11,7 @@
 
 #include "platform/base/status.h"
 #include "platform/base/win_types.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 
 namespace plat {
 

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 
 namespace plat {
 namespace testing {

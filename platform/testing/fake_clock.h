@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/kernel/clock.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 namespace testing {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/kernel/random.h"
+#include "platform/machine/random.h"
 
 namespace plat {
 namespace testing {

@@ -7,7 +7,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_internal.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 #include "platform/ui/window.h"
 
 namespace plat {

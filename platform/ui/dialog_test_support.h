@@ -12,7 +12,7 @@
 
 #include "platform/base/win_error.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 namespace testing {

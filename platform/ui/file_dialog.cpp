@@ -9,7 +9,7 @@
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog_internal.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 #include "platform/ui/message_box.h"
 
 namespace plat {

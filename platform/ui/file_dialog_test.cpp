@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/ui/dialog_test_support.h"
 
 namespace plat {

@@ -8,7 +8,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/ui/dialog_internal.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/machine/reboot.h"
+#include "platform/kernel/reboot.h"
 #include "platform/text/gbk.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/com/local/proxy.h"
 #include "platform/com/local/server.h"
 #include "platform/com/local/marshal_call.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 
 namespace plat {

@@ -10,8 +10,8 @@
 
 #include "platform/base/status.h"
 #include "platform/com/local/wire.h"
-#include "platform/fs/file_system.h"
-#include "platform/kernel/clock.h"
+#include "platform/machine/file_system.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 // replaced, so that the server opens the machine its client runs on.
 #include "platform/com/local/launch.h"
 
-#include "platform/machine/host_spawn.h"
+#include "platform/kernel/host_spawn.h"
 #include "platform/machine/machine.h"
 
 namespace plat {

@@ -18,7 +18,7 @@
 #include "platform/com/local/connection.h"
 #include "platform/com/local/marshal_call.h"
 #include "platform/com/type_description.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 
 namespace plat {

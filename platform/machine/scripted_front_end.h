@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fs/file_system.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/file_system.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 

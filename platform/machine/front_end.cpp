@@ -1,4 +1,4 @@
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 #include "platform/base/win_types.h"
 

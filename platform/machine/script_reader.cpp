@@ -1,13 +1,13 @@
 // Splitting front-end script lines into fields. Fixed fields are separated by runs of spaces; the
 // free text begins right after the single space that follows the last fixed field and runs to the
 // end of the line, spaces included, because message-box texts end in spaces that must match.
-#include "platform/ui/script_reader.h"
+#include "platform/machine/script_reader.h"
 
 #include <cstddef>
 
 #include "platform/base/win_error.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/front_end.h"
+#include "platform/machine/front_end.h"
 
 namespace plat {
 namespace ui_internal {

@@ -1,4 +1,4 @@
-#include "platform/machine/reboot.h"
+#include "platform/kernel/reboot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The program for a Windows name comes from the machine's settings, because the emulated machine
 // has no program files of its own; the request log lets tests and the demo see what a component
 // asked to start without a desktop to watch.
-#include "platform/machine/shell_execute.h"
+#include "platform/shell/shell_execute.h"
 
-#include "platform/fs/file_system.h"
-#include "platform/machine/host_spawn.h"
+#include "platform/machine/file_system.h"
+#include "platform/kernel/host_spawn.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/text/line_escape.h"

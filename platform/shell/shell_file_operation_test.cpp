@@ -1,4 +1,4 @@
-#include "platform/machine/shell_file_operation.h"
+#include "platform/shell/shell_file_operation.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Tests of the scripted front-end through a machine whose machine.ini names a script: each request
 // takes its line, a line of the wrong kind is an error naming it, an action request leaves a line
 // meant for the next dialog or box in place, and the transcript records what was asked.
-#include "platform/ui/scripted_front_end.h"
+#include "platform/machine/scripted_front_end.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // format): the position in the script and the transcript live in the run/ folder and are updated
 // under a lock file, so that every process of the machine takes its answers from one sequence.
 // Error texts are GBK, as every text of the layer: the dialog layer records them as notes.
-#include "platform/ui/scripted_front_end.h"
+#include "platform/machine/scripted_front_end.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "platform/base/win_types.h"
 #include "platform/text/gbk.h"
 #include "platform/text/line_escape.h"
-#include "platform/ui/script_reader.h"
+#include "platform/machine/script_reader.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fs/errno_status.h"
+#include "platform/machine/errno_status.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // ShellExecuteA on a temporary machine. The stand-in program is a small script that writes its
 // argument count, its arguments, its machine and its working folder into a FIFO; the test reads
 // the FIFO, which blocks until the detached program has written, so nothing sleeps or polls.
-#include "platform/machine/shell_execute.h"
+#include "platform/shell/shell_execute.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

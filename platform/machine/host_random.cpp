@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "platform/fs/errno_status.h"
-#include "platform/kernel/random.h"
+#include "platform/machine/errno_status.h"
+#include "platform/machine/random.h"
 
 namespace plat {
 namespace {

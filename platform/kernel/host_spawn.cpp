@@ -1,6 +1,6 @@
 // posix_spawn with the environment of this process and the caller's overrides, and the reaping
 // of the children.
-#include "platform/machine/host_spawn.h"
+#include "platform/kernel/host_spawn.h"
 
 #include <errno.h>
 #include <fcntl.h>

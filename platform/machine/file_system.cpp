@@ -1,4 +1,4 @@
-#include "platform/fs/file_system.h"
+#include "platform/machine/file_system.h"
 
 #include <unistd.h>
 

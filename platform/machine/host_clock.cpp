@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/kernel/clock.h"
+#include "platform/machine/clock.h"
 
 namespace plat {
 namespace {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fs/errno_status.h"
-#include "platform/fs/file_system.h"
+#include "platform/machine/errno_status.h"
+#include "platform/machine/file_system.h"
 
 namespace plat {
 namespace {
