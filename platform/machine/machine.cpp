@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "platform/machine/host_environment.h"
-#include "platform/registry/registry.h"
 #include "platform/text/gbk.h"
 #include "platform/machine/scripted_front_end.h"
 
@@ -196,8 +195,6 @@ Result<std::unique_ptr<Machine>> Machine::Open(const std::string& root, MachineS
     services.front_end = machine->m_own_front_end.get();
   }
   machine->m_front_end = services.front_end;
-  machine->m_registry = NewMachineRegistry(*machine->m_fs, machine->m_root + "/registry",
-                                           machine->user_is_admin());
   return machine;
 }
 
@@ -365,6 +362,16 @@ Result<std::string> Machine::ResolvePath(const std::string& windows_path) {
     }
   }
   return resolved;
+}
+
+MachineExtension& Machine::Extension(
+    const void* key, const std::function<std::unique_ptr<MachineExtension>()>& make) {
+  std::lock_guard<std::mutex> lock(m_extensions_mutex);
+  std::unique_ptr<MachineExtension>& extension = m_extensions[key];
+  if (extension == nullptr) {
+    extension = make();
+  }
+  return *extension;
 }
 
 Machine& CurrentMachine() {

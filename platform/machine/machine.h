@@ -1,10 +1,14 @@
 // The emulated Windows machine: a folder (the machine root) holding drive C:, the registry
 // hives, run-time files (locks, sockets, pending renames) and machine.ini. A Machine owns one
-// instance of each service (files, clock, random numbers, front-end, registry) and turns the
-// components' Windows paths into host paths.
+// instance of each service (files, clock, random numbers, front-end) and turns the components'
+// Windows paths into host paths. The layers above keep their per-machine state (the registry's
+// hives) in it as extensions, so this folder knows nothing of them.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/status.h"
@@ -15,8 +19,6 @@
 #include "platform/machine/front_end.h"
 
 namespace plat {
-
-class Registry;
 
 // What the version call of the machine reports.
 struct WindowsVersion {
@@ -35,6 +37,16 @@ struct MachineServices {
   Clock* clock = nullptr;
   Random* random = nullptr;
   FrontEnd* front_end = nullptr;
+};
+
+// Per-machine state of a layer above this folder. The machine owns it and destroys it before its
+// services, so an extension may hold references to them.
+class MachineExtension {
+ public:
+  MachineExtension() = default;
+  MachineExtension(const MachineExtension&) = delete;
+  MachineExtension& operator=(const MachineExtension&) = delete;
+  virtual ~MachineExtension() = default;
 };
 
 class Machine {
@@ -57,7 +69,6 @@ class Machine {
   Clock& clock() { return *m_clock; }
   Random& random() { return *m_random; }
   FrontEnd& front_end() { return *m_front_end; }
-  Registry& registry() { return *m_registry; }
   const MachineSettings& settings() const { return m_settings; }
   // Changes a setting and writes machine.ini.
   Status SetSetting(const std::string& section, const std::string& key, const std::string& value);
@@ -86,6 +97,13 @@ class Machine {
   // The host folder for lock files, sockets and pending renames.
   std::string RunFolder() const { return m_root + "/run"; }
 
+  // The extension kept under key, made by make when the machine has none yet. key is the
+  // address of an object of the layer that owns the extension, so two layers never meet. The
+  // extension lives until the machine is destroyed. Thread-safe; make runs under the machine's
+  // lock and must not ask this machine for an extension.
+  MachineExtension& Extension(const void* key,
+                              const std::function<std::unique_ptr<MachineExtension>()>& make);
+
  private:
   Machine() = default;
 
@@ -99,7 +117,9 @@ class Machine {
   Clock* m_clock = nullptr;
   Random* m_random = nullptr;
   FrontEnd* m_front_end = nullptr;
-  std::unique_ptr<Registry> m_registry;
+  // Declared after the services: destroyed before them.
+  std::mutex m_extensions_mutex;
+  std::map<const void*, std::unique_ptr<MachineExtension>> m_extensions;
 };
 
 // The process's current machine. Set at start-up from VEXA_MACHINE (opened, and laid out when

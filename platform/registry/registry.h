@@ -136,6 +136,13 @@ class ForwardingRegistry : public Registry {
 std::unique_ptr<Registry> NewMachineRegistry(FileSystem& fs, const std::string& registry_folder,
                                              bool user_is_admin);
 
+class Machine;
+
+// The registry of machine: NewMachineRegistry over the machine's file system and the registry/
+// folder of its root, made on first use with the machine's admin setting of that moment and kept
+// until the machine is destroyed. Thread-safe.
+Registry& MachineRegistry(Machine& machine);
+
 // A registry held in memory only, for unit tests; it starts as a fresh machine's does.
 std::unique_ptr<Registry> NewMemoryRegistry(bool user_is_admin);
 

@@ -184,7 +184,7 @@ LSTATUS RegOpenKeyExA(HKEY key, const char* sub_key, DWORD /*options*/, REGSAM s
     if (!ref.ok()) {
       return Code(ref.status());
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     std::string path = Join(ref->path, sub_key);
     auto found = registry.QueryKey(ref->hive, path);
     if (!found.ok()) {
@@ -206,7 +206,7 @@ LSTATUS RegCreateKeyExA(HKEY key, const char* sub_key, DWORD /*reserved*/, char*
     if (!ref.ok()) {
       return Code(ref.status());
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     std::string path = Join(ref->path, sub_key);
     REGSAM access = MapGeneric(sam, registry.CanWrite(ref->hive));
     if ((access & kWriteRights) != 0 && !registry.CanWrite(ref->hive)) {
@@ -261,7 +261,7 @@ LSTATUS RegQueryValueExA(HKEY key, const char* value_name, DWORD* reserved, DWOR
     if ((ref->access & KEY_QUERY_VALUE) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     auto value = registry.GetValue(ref->hive, ref->path, value_name != nullptr ? value_name : "");
     if (!value.ok()) {
       return MissingKeyCode(registry, *ref, value.status());
@@ -283,7 +283,7 @@ LSTATUS RegSetValueExA(HKEY key, const char* value_name, DWORD reserved, DWORD t
     if ((ref->access & KEY_SET_VALUE) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     std::string bytes = size != 0 ? std::string(reinterpret_cast<const char*>(data), size)
                                   : std::string();
     Status status = registry.SetValue(ref->hive, ref->path,
@@ -304,7 +304,7 @@ LSTATUS RegDeleteValueA(HKEY key, const char* value_name) {
     if ((ref->access & KEY_SET_VALUE) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     Status status =
         registry.DeleteValue(ref->hive, ref->path, value_name != nullptr ? value_name : "");
     if (!status.ok()) {
@@ -326,7 +326,7 @@ LSTATUS RegDeleteKeyA(HKEY key, const char* sub_key) {
     if (ref->predefined && *sub_key == '\0') {
       return static_cast<LSTATUS>(kErrorAccessDenied);  // a predefined key is never deleted
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     Status status = registry.DeleteKey(ref->hive, Join(ref->path, sub_key));
     if (!status.ok()) {
       return MissingKeyCode(registry, *ref, status);
@@ -349,7 +349,7 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD
     if ((ref->access & KEY_QUERY_VALUE) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     auto value = registry.EnumValue(ref->hive, ref->path, index);
     if (!value.ok()) {
       return MissingKeyCode(registry, *ref, value.status());
@@ -375,7 +375,7 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD
     if ((ref->access & KEY_ENUMERATE_SUB_KEYS) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     auto subkey = registry.EnumSubkey(ref->hive, ref->path, index);
     if (!subkey.ok()) {
       return MissingKeyCode(registry, *ref, subkey.status());
@@ -404,7 +404,7 @@ LSTATUS RegQueryInfoKeyA(HKEY key, char* class_name, DWORD* class_size, DWORD* r
     if ((ref->access & KEY_QUERY_VALUE) == 0) {
       return static_cast<LSTATUS>(kErrorAccessDenied);
     }
-    Registry& registry = CurrentMachine().registry();
+    Registry& registry = MachineRegistry(CurrentMachine());
     auto info = registry.QueryKey(ref->hive, ref->path);
     if (!info.ok()) {
       return MissingKeyCode(registry, *ref, info.status());
