@@ -194,6 +194,7 @@ bool GlobalVar::CreateParts() {
   m_security->pse->m_strSeed = store_key;
 
   UserStoreContext context;
+  context.machine = &plat::CurrentMachine();
   context.install_path = m_install_path;
   context.store_cipher = m_security->store_cipher.get();
   context.pse = m_security->pse.get();

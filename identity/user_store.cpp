@@ -67,8 +67,8 @@ std::string TrimmedText(const char* field, std::size_t width, std::size_t limit)
 }
 
 // "YYYYMMDDhhmmss" of the machine's local time.
-std::string LocalStamp() {
-  const plat::LocalDateTime now = plat::CurrentMachine().clock().LocalNow();
+std::string LocalStamp(plat::Machine& machine) {
+  const plat::LocalDateTime now = machine.clock().LocalNow();
   char text[32];
   std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
                 now.hour, now.minute, now.second);
@@ -76,8 +76,7 @@ std::string LocalStamp() {
 }
 
 // Size of the file at a Windows path; -1 when there is none.
-long long StoredFileBytes(const std::string& path) {
-  plat::Machine& machine = plat::CurrentMachine();
+long long StoredFileBytes(plat::Machine& machine, const std::string& path) {
   auto host = machine.ResolvePath(path);
   if (!host.ok()) {
     return -1;
@@ -90,11 +89,10 @@ long long StoredFileBytes(const std::string& path) {
 }
 
 // Whether a folder is at a Windows path.
-bool IsFolder(const std::string& path) {
+bool IsFolder(plat::Machine& machine, const std::string& path) {
   if (path.empty()) {
     return false;
   }
-  plat::Machine& machine = plat::CurrentMachine();
   auto host = machine.ResolvePath(path);
   if (!host.ok()) {
     return false;
@@ -162,22 +160,23 @@ int User::ReadStore() {
   // written over from what little (or nothing) the read left in memory.
   if (result == RecordFile::kOk) {
     m_keep_before_write = false;
-  } else if (StoredFileBytes(m_store_path) > 0 || StoredFileBytes(m_store_path + "~") > 0) {
+  } else if (StoredFileBytes(*m_context.machine, m_store_path) > 0 ||
+             StoredFileBytes(*m_context.machine, m_store_path + "~") > 0) {
     m_keep_before_write = true;
   }
   return result;
 }
 
 bool User::KeepUnreadableStore() {
-  const std::string stamp = "." + LocalStamp();
+  const std::string stamp = "." + LocalStamp(*m_context.machine);
   std::string kept_as;
   for (const std::string& copy : {m_store_path, m_store_path + "~"}) {
-    if (StoredFileBytes(copy) <= 0) {
+    if (StoredFileBytes(*m_context.machine, copy) <= 0) {
       continue;
     }
     // Never over an earlier kept copy: it may hold what this one no longer does.
     std::string target = copy + stamp;
-    for (int n = 1; StoredFileBytes(target) >= 0 && n < 100; ++n) {
+    for (int n = 1; StoredFileBytes(*m_context.machine, target) >= 0 && n < 100; ++n) {
       target = copy + stamp + "-" + std::to_string(n);
     }
     if (RecordFile::CopyWholeFile(copy.c_str(), target.c_str()) <= 0) {
@@ -480,7 +479,7 @@ bool User::Replace(const std::string& user_no, UserRecord* record) {
   }
   // The folder comes first, so the new user is never stored without it.
   const std::string new_folder = UserFolder(new_no);
-  const bool had_folder = IsFolder(new_folder);
+  const bool had_folder = IsFolder(*m_context.machine, new_folder);
   if (!MakeUserDataDir(new_no, m_context.install_path)) {
     Log("[User Replace]MakeUserDataDir error");
     return false;
@@ -550,7 +549,7 @@ void User::EmptyFolder(const std::string& folder) const {
   if (folder.empty()) {
     return;
   }
-  plat::Machine& machine = plat::CurrentMachine();
+  plat::Machine& machine = *m_context.machine;
   auto host = machine.ResolvePath(folder);
   if (!host.ok()) {
     return;

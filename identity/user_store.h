@@ -21,6 +21,10 @@
 #include "identity/user_record.h"
 #include "platform/base/secret_bytes.h"
 
+namespace plat {
+class Machine;
+}  // namespace plat
+
 namespace vexa {
 
 class ConfigLocal;
@@ -28,6 +32,9 @@ class ConfigLocal;
 // What the store works with, handed in by the owner of the identity service's state. Pointers
 // are borrowed and must outlive the User.
 struct UserStoreContext {
+  // The machine whose files hold the store and the users' folders and whose clock dates the kept
+  // copies of an unreadable store. Requires: set.
+  plat::Machine* machine = nullptr;
   // The data folder (Windows path, GBK): the store is <install>\sysdata\User.db and each user's
   // folder <install>\SysData\<USERNO>. Not cut: a path too long for the record file leaves a
   // store that cannot be read or written, and every write then fails.

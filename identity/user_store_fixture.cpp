@@ -73,6 +73,7 @@ UserStoreFixture::~UserStoreFixture() {
 
 UserStoreContext UserStoreFixture::Context() {
   UserStoreContext context;
+  context.machine = &m_temp.machine();
   context.install_path = kInstallPath;
   context.store_cipher = m_cipher.get();
   context.pse = m_pse.get();
