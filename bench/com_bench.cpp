@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
                    sizeof(kProgram));
     RegCloseKey(key);
     InstallLocalServerActivation();
+    CoInitialize(nullptr);
     HRESULT hr = CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IComTest,
                                   reinterpret_cast<void**>(&g_object));
     if (FAILED(hr)) {

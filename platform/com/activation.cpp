@@ -87,6 +87,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void*, REFIID iid, void
     return E_POINTER;
   }
   *object = nullptr;
+  if (t_initialize_count == 0) {
+    return CO_E_NOTINITIALIZED;
+  }
   return InProcessClassObject(clsid, context, iid, object);
 }
 
@@ -96,6 +99,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, CLSCTX context, REFIID
     return E_POINTER;
   }
   *object = nullptr;
+  if (t_initialize_count == 0) {
+    return CO_E_NOTINITIALIZED;
+  }
   ComPtr<IClassFactory> factory;
   HRESULT hr = InProcessClassObject(clsid, context, IID_IClassFactory, factory.ReceiveVoid());
   if (SUCCEEDED(hr)) {

@@ -3,8 +3,8 @@
 // ELF file with dlopen, class objects registered by the running process, and the hook through
 // which local servers (other processes) are reached.
 //
-// A control library carries its own copy of this layer, so it cannot see its caller's apartment
-// counts: activation therefore does not insist on CoInitialize, unlike Windows.
+// As on Windows, a thread activates only after CoInitialize. The layer is one shared library for
+// the whole process, so a control library sees the apartment counts of the thread that calls it.
 #pragma once
 
 #include <string>
@@ -46,9 +46,11 @@ int CoInitializeCount();
 // The class object of clsid for iid. In order: a class object this process registered with
 // CoRegisterClassObject for a context in context; the built-in classes of the layer (the
 // component-categories manager); InprocServer32 when context has CLSCTX_INPROC_SERVER. Local
-// servers are reached by CoCreateInstance only. Errors: REGDB_E_CLASSNOTREG (no usable registration), CO_E_DLLNOTFOUND (the file is missing or
-// not loadable), CO_E_ERRORINDLL (no DllGetClassObject), what DllGetClassObject answers,
-// CO_E_SERVER_EXEC_FAILURE from the hook, E_POINTER. *object is NULL on failure.
+// servers are reached by CoCreateInstance only. Errors: CO_E_NOTINITIALIZED (this thread has
+// no CoInitialize in force), REGDB_E_CLASSNOTREG (no usable registration), CO_E_DLLNOTFOUND
+// (the file is missing or not loadable), CO_E_ERRORINDLL (no DllGetClassObject), what
+// DllGetClassObject answers, CO_E_SERVER_EXEC_FAILURE from the hook, E_POINTER. *object is NULL
+// on failure.
 HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void* server_info, REFIID iid,
                          void** object);
 // A new object of clsid through its class object's CreateInstance, with the same errors;
@@ -85,6 +87,7 @@ HRESULT GetRegisteredClassObject(REFCLSID clsid, CLSCTX context, REFIID iid, voi
 
 // Asks every loaded in-process library's DllCanUnloadNow and releases those answering S_OK
 // (a released library stays mapped, see inproc_server.cpp; the next activation reuses it).
+// Needs no CoInitialize.
 void CoFreeUnusedLibraries();
 // How many in-process libraries are loaded (for tests).
 int LoadedLibraryCount();

@@ -48,7 +48,14 @@ class RecordingActivator : public LocalServerActivator {
   std::string seen_command_line;
 };
 
-TEST(ActivationTest, CountsApartmentsPerThreadAndToleratesImbalance) {
+// Each test runs on a thread with COM initialised, as the suite's programs do.
+class ActivationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CoInitialize(nullptr), S_OK); }
+  void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(ActivationTest, CountsApartmentsPerThreadAndToleratesImbalance) {
   std::thread([] {
     EXPECT_EQ(CoInitializeCount(), 0);
     CoUninitialize();  // one too many: ignored
@@ -65,7 +72,7 @@ TEST(ActivationTest, CountsApartmentsPerThreadAndToleratesImbalance) {
   }).join();
 }
 
-TEST(ActivationTest, FindsClassesByProgIdFollowingCurVer) {
+TEST_F(ActivationTest, FindsClassesByProgIdFollowingCurVer) {
   testing::TempMachine machine;
   ASSERT_EQ(detail::SetRegistryString(HKEY_CLASSES_ROOT, "Sample.Thing.1\\CLSID", "",
                                       FormatGuid(kClass)),
@@ -96,7 +103,7 @@ TEST(ActivationTest, FindsClassesByProgIdFollowingCurVer) {
   EXPECT_EQ(StringFromGUID2(kClass, text, 38), 0);
 }
 
-TEST(ActivationTest, ServesClassObjectsTheProcessRegistered) {
+TEST_F(ActivationTest, ServesClassObjectsTheProcessRegistered) {
   testing::TempMachine machine;
   ComPtr<IUnknown> object;
   EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IID_IUnknown, object.ReceiveVoid()),
@@ -131,7 +138,38 @@ TEST(ActivationTest, ServesClassObjectsTheProcessRegistered) {
   EXPECT_EQ(g_server.count(), 0);
 }
 
-TEST(ActivationTest, HandsLocalServerClassesToTheHook) {
+TEST_F(ActivationTest, RefusesThreadsWithoutCoInitialize) {
+  testing::TempMachine machine;
+  ComPtr<IUnknown> factory;
+  ASSERT_EQ(CreateClassFactory(&CreateThing, &g_server, IID_IUnknown, factory.ReceiveVoid()), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kClass, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                  &cookie),
+            S_OK);
+  std::thread([] {
+    auto activate = [](const char* when) {
+      ComPtr<IUnknown> object;
+      HRESULT created =
+          CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IID_IUnknown, object.ReceiveVoid());
+      EXPECT_EQ(object.get() != nullptr, SUCCEEDED(created)) << when;
+      ComPtr<IUnknown> class_object;
+      HRESULT got = CoGetClassObject(kClass, CLSCTX_ALL, nullptr, IID_IClassFactory,
+                                     class_object.ReceiveVoid());
+      EXPECT_EQ(class_object.get() != nullptr, SUCCEEDED(got)) << when;
+      EXPECT_EQ(created, got) << when;
+      return created;
+    };
+    EXPECT_EQ(activate("before CoInitialize"), CO_E_NOTINITIALIZED);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(activate("after CoInitialize"), S_OK);
+    CoUninitialize();
+    EXPECT_EQ(activate("after CoUninitialize"), CO_E_NOTINITIALIZED);
+  }).join();
+  EXPECT_EQ(g_server.count(), 0);
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+}
+
+TEST_F(ActivationTest, HandsLocalServerClassesToTheHook) {
   testing::TempMachine machine;
   const std::string key = "CLSID\\" + FormatGuid(kLocalClass);
   ASSERT_EQ(detail::SetRegistryString(HKEY_CLASSES_ROOT, key + "\\LocalServer32", "",
@@ -153,7 +191,7 @@ TEST(ActivationTest, HandsLocalServerClassesToTheHook) {
   SetLocalServerActivator(previous);
 }
 
-TEST(ActivationTest, RefusesInProcessServersThatCannotBeLoaded) {
+TEST_F(ActivationTest, RefusesInProcessServersThatCannotBeLoaded) {
   testing::TempMachine machine;
   const std::string key = "CLSID\\" + FormatGuid(kClass) + "\\InprocServer32";
   ASSERT_EQ(detail::SetRegistryString(HKEY_CLASSES_ROOT, key, "", "C:\\WINDOWS\\system32\\Missing.dll"),

@@ -46,10 +46,11 @@ void* Open(const std::string& host_path) {
   if (host_path.empty()) {
     return nullptr;
   }
-  // A library carries its own copy of the layer, whose process-lifetime tables (handles, the
-  // current machine) are never destroyed; unmapping the library would leak them and leave
-  // dangling handles. So a library stays mapped once loaded, and "unloading" drops it from the
-  // cache: a later activation finds it initialised as it was.
+  // DllCanUnloadNow counts only a library's COM objects and server locks, yet the layer's
+  // process-wide tables can still hold things whose code lives in the library: windows and
+  // dialogs it made, handle-table entries of its own kinds, message-queue hooks and timers. Unmapping
+  // the library would leave those pointing at nothing. So a library stays mapped once loaded,
+  // and "unloading" drops it from the cache: a later activation finds it initialised as it was.
   return dlopen(host_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
@@ -116,7 +117,11 @@ HRESULT RegisterServerLibrary(const std::string& windows_path, RegistrarAction a
   const char* name =
       action == RegistrarAction::Register ? "DllRegisterServer" : "DllUnregisterServer";
   auto function = Lookup<DllRegisterServerFunction>(handle, name);
+  // regsvr32 initialises COM on its thread before it calls the export: a library's
+  // registration may create objects (the component-categories manager).
+  CoInitialize(nullptr);
   HRESULT hr = function == nullptr ? CO_E_ERRORINDLL : function();
+  CoUninitialize();
   dlclose(handle);
   return hr;
 }

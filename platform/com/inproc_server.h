@@ -20,7 +20,8 @@ HRESULT GetInprocClassObject(const std::string& windows_path, REFCLSID clsid, RE
                              void** object);
 
 // What regsvr32 does: loads windows_path, calls DllRegisterServer (Register) or
-// DllUnregisterServer (Unregister) and returns its HRESULT. CO_E_DLLNOTFOUND as above;
+// DllUnregisterServer (Unregister) on this thread inside its own CoInitialize and returns its
+// HRESULT. CO_E_DLLNOTFOUND as above;
 // CO_E_ERRORINDLL when the export is missing.
 HRESULT RegisterServerLibrary(const std::string& windows_path, RegistrarAction action);
 

@@ -54,6 +54,10 @@ TEST(TypeLibraryTest, RegistersLibraryAndInterfaceKeys) {
 
 TEST(ComponentCategoriesTest, MarksAndUnmarksClassesThroughTheBuiltInManager) {
   testing::TempMachine machine;
+  struct Apartment {
+    Apartment() { CoInitialize(nullptr); }
+    ~Apartment() { CoUninitialize(); }
+  } apartment;
   ComPtr<ICatRegister> categories;
   ASSERT_EQ(CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER,
                              IID_ICatRegister, categories.ReceiveVoid()),

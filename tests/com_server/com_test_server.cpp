@@ -145,6 +145,7 @@ int RunServer() {
 
 int RunClient(const std::string& mode) {
   InstallLocalServerActivation();
+  CoInitialize(nullptr);
   ComPtr<IDispatch> object;
   HRESULT hr = CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IComTest,
                                 object.ReceiveVoid());

@@ -42,6 +42,7 @@ class ComServerTest : public ::testing::Test {
     std::filesystem::create_symlink(COM_TEST_SERVER_PATH, m_machine.Host(kProgram));
     RegisterLocalServer(CLSID_ComTestObject, kProgram);
     InstallLocalServerActivation();
+    CoInitialize(nullptr);
   }
 
   static void RegisterLocalServer(REFCLSID clsid, const std::string& command_line) {
@@ -58,6 +59,7 @@ class ComServerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CoUninitialize();
     // Servers outlive their clients by design; end every one this test started.
     std::ifstream starts(m_machine.Host("C:\\comtest\\starts.log"));
     long pid = 0;
