@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/com/activation.h"
-#include "platform/com/local_activation.h"
-#include "platform/com/marshal_call.h"
-#include "platform/com/marshal_value.h"
+#include "platform/com/local/activation.h"
+#include "platform/com/local/marshal_call.h"
+#include "platform/com/local/marshal_value.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/temp_machine.h"
 #include "tests/com_server/com_test_interface.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "channel/http_common/exchange.h"
-#include "channel/http_common/proxy_choice.h"
+#include "http_common/exchange.h"
+#include "http_common/proxy_choice.h"
 #include "platform/kernel/message_queue.h"
 
 namespace vexaclient {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "channel/http_common/large_block.h"
+#include "http_common/large_block.h"
 #include "mailbutton/file_helpers.h"
 #include "mailbutton/mail_http_request.h"
 #include "platform/machine/machine.h"

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "addressbook/common/http_session.h"
-#include "channel/http_common/exchange.h"
-#include "channel/http_common/proxy_choice.h"
+#include "http_common/exchange.h"
+#include "http_common/proxy_choice.h"
 
 namespace addressbook {
 namespace {

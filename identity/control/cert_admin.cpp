@@ -1,13 +1,17 @@
 // CertAdmin's methods. Each one checks the page's site first (a refused page gets
 // E_ACCESSDENIED and nothing runs), then gives its out-parameters their types by converting what
 // the caller left there, does its work through the identity client or a dialog operation and
-// fills nRet and the texts; every other outcome is S_OK. An object tears the process's state down when it goes only if its own VEXAInitialize
-// built that state: a second control in the same process must not end the first one's login.
+// fills nRet and the texts; every other outcome is S_OK. An object tears the process's state
+// down when it goes only if its own VEXAInitialize built that state: a second control in the same
+// process must not end the first one's login.
 #include "identity/control/cert_admin.h"
 
 #include <string>
 
+#include "control_module/com_module.h"
+#include "control_module/site_lock.h"
 #include "identity/call_guard.h"
+#include "identity/control/cert_admin_interface.h"
 #include "identity/control/cert_admin_operations.h"
 #include "identity/control/variant_results.h"
 #include "identity/dialogs/cert_export_wizard.h"
@@ -15,9 +19,6 @@
 #include "identity/global_state.h"
 #include "identity/identity_client.h"
 #include "identity/ie_sync_mode.h"
-#include "identity/module/cert_admin_interface.h"
-#include "identity/module/com_module.h"
-#include "identity/module/site_lock.h"
 #include "platform/com/site.h"
 
 namespace vexa {

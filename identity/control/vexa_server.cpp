@@ -11,7 +11,7 @@
 #include "identity/command_records.h"
 #include "identity/control/variant_results.h"
 #include "identity/control/vexa_server_interface.h"
-#include "identity/module/com_module.h"
+#include "control_module/com_module.h"
 #include "identity/record_fields.h"
 #include "identity/verify_signature.h"
 #include "platform/base/secret_bytes.h"

@@ -10,7 +10,7 @@
 #include "platform/com/com_registry_internal.h"
 #include "platform/com/component_categories.h"
 #include "platform/com/inproc_server.h"
-#include "platform/com/local_activation.h"
+#include "platform/com/local/activation.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 

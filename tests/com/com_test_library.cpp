@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "identity/module/control_app.h"
-#include "identity/module/site_lock.h"
+#include "control_module/control_app.h"
+#include "control_module/site_lock.h"
 #include "platform/com/site.h"
 
 namespace comtest {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/com/activation.h"
-#include "platform/com/local_activation.h"
-#include "platform/com/local_apartment.h"
-#include "platform/com/local_server.h"
+#include "platform/com/local/activation.h"
+#include "platform/com/local/apartment.h"
+#include "platform/com/local/server.h"
 #include "platform/machine/machine.h"
 #include "tests/com_server/com_test_interface.h"
 

@@ -1,0 +1,54 @@
+// The allowed-sites check: which page URLs a safe-for-scripting control serves.
+#include "control_module/site_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_machine.h"
+
+namespace control_module {
+namespace {
+
+TEST(SiteLockTest, ServesProgramsAndAllowedPagesOnly) {
+  plat::testing::TempMachine machine(plat::MachineServices{},
+                                     "[vexa]\nallowed_sites=portal.example.cn, Entry.Example.cn\n");
+  SiteLock lock;
+  EXPECT_EQ(lock.CheckAccess(), plat::S_OK);  // no site: created by a program
+  struct Case {
+    const char16_t* url;
+    plat::HRESULT expected;
+  };
+  const Case cases[] = {
+      {u"http://portal.example.cn/login.htm", plat::S_OK},
+      {u"HTTPS://ENTRY.example.cn:8443/a?b#c", plat::S_OK},
+      {u"http://user@portal.example.cn./", plat::S_OK},
+      {u"http://evil.example.com/portal.example.cn", plat::E_ACCESSDENIED},
+      {u"http://portal.example.cn.evil.com/", plat::E_ACCESSDENIED},
+      {u"http://portal.example.cn@evil.com/", plat::E_ACCESSDENIED},
+      {u"file:///C:/portal.example.cn/page.htm", plat::E_ACCESSDENIED},
+      {u"javascript:alert(1)", plat::E_ACCESSDENIED},
+      {u"http:///", plat::E_ACCESSDENIED},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(lock.SetSiteUrl(c.url), plat::S_OK);
+    EXPECT_EQ(lock.CheckAccess(), c.expected) << plat::Bstr(c.url).ToGbk();
+  }
+  plat::Bstr url;
+  ASSERT_EQ(lock.GetSiteUrl(url.Receive()), plat::S_OK);
+  EXPECT_EQ(url.view(), u"http:///");
+  lock.SetSiteUrl(nullptr);
+  EXPECT_EQ(lock.CheckAccess(), plat::S_OK);
+  ASSERT_EQ(lock.GetSiteUrl(url.Receive()), plat::S_OK);
+  EXPECT_EQ(url.get(), nullptr);
+}
+
+TEST(SiteLockTest, DefaultsToThePortalHostOfTheSettings) {
+  {
+    plat::testing::TempMachine machine;
+    EXPECT_EQ(AllowedSites(), std::vector<std::string>{"portal.vexa.example"});
+  }
+  plat::testing::TempMachine machine(plat::MachineServices{}, "[vexa]\nserver_host=My.Portal\n");
+  EXPECT_EQ(AllowedSites(), std::vector<std::string>{"my.portal"});
+}
+
+}  // namespace
+}  // namespace control_module

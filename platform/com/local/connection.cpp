@@ -1,0 +1,258 @@
+// Unix stream sockets for local-server calls. Descriptors are non-blocking and every wait is a
+// poll() bounded by a deadline from the clock service.
+#include "platform/com/local/connection.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+// The longest single poll; the deadline is re-read from the clock between slices.
+constexpr int kPollSliceMs = 100;
+
+Status SocketError(int error, const std::string& what) {
+  WinError code = kErrorGenFailure;
+  if (error == EPIPE || error == ECONNRESET || error == ENOTCONN) {
+    code = kErrorHandleEof;
+  } else if (error == ECONNREFUSED || error == ENOENT) {
+    code = kRpcServerUnavailable;
+  } else if (error == EACCES || error == EPERM) {
+    code = kErrorAccessDenied;
+  } else if (error == EMFILE || error == ENFILE) {
+    code = kErrorTooManyOpenFiles;
+  }
+  return Status::Error(code, what + ": " + std::strerror(error));
+}
+
+Status MakeNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    return SocketError(errno, "fcntl O_NONBLOCK");
+  }
+  return Status::Ok();
+}
+
+Result<sockaddr_un> SocketAddress(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) {
+    return Status::Error(kErrorFilenameExcedRange, "socket path too long: " + path);
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+int RemainingSliceMs(Clock& clock, std::int64_t deadline_micros) {
+  std::int64_t remaining = deadline_micros - clock.MonotonicMicros();
+  if (remaining <= 0) {
+    return 0;
+  }
+  return static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, kPollSliceMs));
+}
+
+// Waits for events on fd until the deadline; true when one came.
+bool WaitFor(int fd, short events, Clock& clock, std::int64_t deadline_micros) {
+  for (;;) {
+    int slice_ms = RemainingSliceMs(clock, deadline_micros);
+    pollfd entry{fd, events, 0};
+    int rc = poll(&entry, 1, slice_ms);
+    if (rc > 0) {
+      return true;
+    }
+    if (rc < 0 && errno != EINTR) {
+      return true;  // The following read or write reports the error.
+    }
+    if (slice_ms == 0) {
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool WaitReadable(int fd, Clock& clock, std::int64_t deadline_micros) {
+  return WaitFor(fd, POLLIN, clock, deadline_micros);
+}
+
+LocalConnection::LocalConnection(int fd) : m_fd(fd) {}
+
+LocalConnection::~LocalConnection() {
+  if (m_fd >= 0) {
+    close(m_fd);
+  }
+}
+
+Result<std::unique_ptr<LocalConnection>> LocalConnection::Connect(const std::string& socket_path) {
+  Result<sockaddr_un> address = SocketAddress(socket_path);
+  if (!address.ok()) {
+    return address.status();
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return SocketError(errno, "socket");
+  }
+  auto connection = std::make_unique<LocalConnection>(fd);
+  int rc;
+  do {
+    rc = connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un));
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    return SocketError(errno, "connect " + socket_path);
+  }
+  PLAT_RETURN_IF_ERROR(MakeNonBlocking(fd));
+  return connection;
+}
+
+Status LocalConnection::Pair(std::unique_ptr<LocalConnection>& first,
+                             std::unique_ptr<LocalConnection>& second) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) {
+    return SocketError(errno, "socketpair");
+  }
+  first = std::make_unique<LocalConnection>(fds[0]);
+  second = std::make_unique<LocalConnection>(fds[1]);
+  PLAT_RETURN_IF_ERROR(MakeNonBlocking(fds[0]));
+  return MakeNonBlocking(fds[1]);
+}
+
+Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
+                             Clock& clock, std::int64_t deadline_micros) {
+  std::vector<std::uint8_t> frame = wire::EncodeFrame(kind, payload);
+  return SendBytes(frame.data(), frame.size(), clock, deadline_micros);
+}
+
+Status LocalConnection::SendBytes(const std::uint8_t* data, std::size_t n, Clock& clock,
+                                  std::int64_t deadline_micros) {
+  std::size_t sent = 0;
+  while (sent < n) {
+    ssize_t rc = send(m_fd, data + sent, n - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc > 0) {
+      sent += static_cast<std::size_t>(rc);
+      continue;
+    }
+    int error = errno;
+    if (rc < 0 && error == EINTR) {
+      continue;
+    }
+    if (rc < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      if (!WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
+        return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+      }
+      continue;
+    }
+    return SocketError(rc < 0 ? error : EPIPE, "send to local server peer");
+  }
+  return Status::Ok();
+}
+
+Status LocalConnection::ReadAvailable() {
+  std::uint8_t buffer[16 * 1024];
+  for (;;) {
+    ssize_t rc = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (rc > 0) {
+      m_assembler.Append(buffer, static_cast<std::size_t>(rc));
+      if (static_cast<std::size_t>(rc) < sizeof(buffer)) {
+        return Status::Ok();
+      }
+      continue;
+    }
+    if (rc == 0) {
+      return Status::Error(kErrorHandleEof, "local server peer closed the connection");
+    }
+    int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      return Status::Ok();
+    }
+    return SocketError(error, "receive from local server peer");
+  }
+}
+
+Result<wire::Frame> LocalConnection::Receive(Clock& clock, std::int64_t deadline_micros) {
+  for (;;) {
+    Result<wire::Frame> frame = m_assembler.Next();
+    if (frame.ok() || !frame.status().Is(kErrorMoreData)) {
+      return frame;
+    }
+    if (!WaitReadable(m_fd, clock, deadline_micros)) {
+      return Status::Error(kWaitTimeout, "reply from local server: deadline passed");
+    }
+    PLAT_RETURN_IF_ERROR(ReadAvailable());
+  }
+}
+
+LocalListener::~LocalListener() {
+  close(m_fd);
+  static_cast<void>(m_fs.Remove(m_path));
+}
+
+Result<std::unique_ptr<LocalListener>> LocalListener::Listen(const std::string& socket_path,
+                                                             FileSystem& fs) {
+  Result<sockaddr_un> address = SocketAddress(socket_path);
+  if (!address.ok()) {
+    return address.status();
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return SocketError(errno, "socket");
+  }
+  const auto* raw = reinterpret_cast<const sockaddr*>(&address.value());
+  if (bind(fd, raw, sizeof(sockaddr_un)) < 0) {
+    int error = errno;
+    if (error != EADDRINUSE) {
+      close(fd);
+      return SocketError(error, "bind " + socket_path);
+    }
+    // A socket file without a listener is what a crashed server leaves; one that answers is a
+    // live registration of another process.
+    Result<std::unique_ptr<LocalConnection>> probe = LocalConnection::Connect(socket_path);
+    if (probe.ok()) {
+      close(fd);
+      return Status::Error(kErrorAlreadyExists, "another server listens at " + socket_path);
+    }
+    static_cast<void>(fs.Remove(socket_path));
+    if (bind(fd, raw, sizeof(sockaddr_un)) < 0) {
+      error = errno;
+      close(fd);
+      return SocketError(error, "bind " + socket_path);
+    }
+  }
+  if (listen(fd, 64) < 0) {
+    int error = errno;
+    close(fd);
+    static_cast<void>(fs.Remove(socket_path));
+    return SocketError(error, "listen " + socket_path);
+  }
+  std::unique_ptr<LocalListener> listener(new LocalListener(fd, socket_path, fs));
+  PLAT_RETURN_IF_ERROR(MakeNonBlocking(fd));
+  return listener;
+}
+
+Result<std::unique_ptr<LocalConnection>> LocalListener::Accept() {
+  for (;;) {
+    int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      return std::make_unique<LocalConnection>(fd);
+    }
+    int error = errno;
+    if (error == EINTR || error == ECONNABORTED) {
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      return Status::Error(kErrorNoMoreItems, "no pending connection");
+    }
+    return SocketError(error, "accept " + m_path);
+  }
+}
+
+}  // namespace plat

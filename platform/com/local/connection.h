@@ -1,0 +1,93 @@
+// One end of a connection to or from a local server: a Unix stream socket in the machine's run/
+// folder carrying wire frames. Sockets stay real (a local server is a real process); only the
+// deadlines come from the clock service.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/com/local/wire.h"
+#include "platform/fs/file_system.h"
+#include "platform/kernel/clock.h"
+
+namespace plat {
+
+// RPC_S_SERVER_UNAVAILABLE: nothing listens at the socket (no server, or it has died).
+constexpr WinError kRpcServerUnavailable = 1722;
+
+// Not thread-safe: one thread at a time sends or receives (the client proxy holds a mutex; the
+// server's connection thread receives while only its apartment thread sends).
+class LocalConnection {
+ public:
+  // Takes ownership of a connected socket.
+  explicit LocalConnection(int fd);
+  ~LocalConnection();
+  LocalConnection(const LocalConnection&) = delete;
+  LocalConnection& operator=(const LocalConnection&) = delete;
+
+  // Connects to the server socket at socket_path (a host path). kRpcServerUnavailable when no
+  // process listens there; kErrorFilenameExcedRange when the path does not fit a socket address.
+  static Result<std::unique_ptr<LocalConnection>> Connect(const std::string& socket_path);
+  // Two connected ends, for tests and benchmarks.
+  static Status Pair(std::unique_ptr<LocalConnection>& first,
+                     std::unique_ptr<LocalConnection>& second);
+
+  // Sends one whole frame, waiting for room until deadline (clock's monotonic micros).
+  // kErrorHandleEof when the peer has gone; kWaitTimeout past the deadline.
+  Status Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload, Clock& clock,
+              std::int64_t deadline_micros);
+  // Sends raw bytes (tests write malformed frames with it).
+  Status SendBytes(const std::uint8_t* data, std::size_t n, Clock& clock,
+                   std::int64_t deadline_micros);
+  // Waits for the next whole frame. kErrorHandleEof when the peer closed (a frame cut short by
+  // the close included); kErrorInvalidData for a malformed frame; kWaitTimeout past the
+  // deadline. After any error the connection is unusable and the caller drops it.
+  Result<wire::Frame> Receive(Clock& clock, std::int64_t deadline_micros);
+
+  // For an event loop that polls fd(): reads what has arrived without waiting. kErrorHandleEof
+  // at end of stream; OK otherwise (also when nothing was there).
+  Status ReadAvailable();
+  // The next buffered frame; kErrorMoreData when none is whole yet.
+  Result<wire::Frame> NextBufferedFrame() { return m_assembler.Next(); }
+
+  int fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+  wire::FrameAssembler m_assembler;
+};
+
+// A listening socket at a path in the run/ folder. The socket file is removed (through fs, which
+// must outlive the listener) when the listener is destroyed.
+class LocalListener {
+ public:
+  ~LocalListener();
+  LocalListener(const LocalListener&) = delete;
+  LocalListener& operator=(const LocalListener&) = delete;
+
+  // Listens at socket_path. When a socket file is already there: kErrorAlreadyExists if a process
+  // still accepts on it, else the stale file (left by a server that died) is replaced.
+  static Result<std::unique_ptr<LocalListener>> Listen(const std::string& socket_path,
+                                                       FileSystem& fs);
+  // Accepts one pending connection without waiting; kErrorNoMoreItems when none is pending.
+  Result<std::unique_ptr<LocalConnection>> Accept();
+
+  int fd() const { return m_fd; }
+  const std::string& path() const { return m_path; }
+
+ private:
+  LocalListener(int fd, std::string path, FileSystem& fs)
+      : m_fd(fd), m_path(std::move(path)), m_fs(fs) {}
+  int m_fd;
+  std::string m_path;
+  FileSystem& m_fs;
+};
+
+// Waits until fd is readable (or has hung up) or the deadline passes; true when readable.
+// Waits in slices so that a clock moved by a test is seen.
+bool WaitReadable(int fd, Clock& clock, std::int64_t deadline_micros);
+
+}  // namespace plat
