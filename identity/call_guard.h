@@ -49,4 +49,27 @@ int GuardCall(Body&& body, std::string* message) noexcept {
   });
 }
 
+// For a boundary whose work reports through out-parameters: runs work (taking nothing, returning
+// nothing) inside the guard; when it throws, report(code, text) runs after the handler, itself
+// guarded, so a report that cannot be completed (no memory for the text) throws nothing out
+// either. Report what matters most first.
+template <typename Work, typename Report>
+void GuardBoundary(Work&& work, Report&& report) noexcept {
+  std::string message;
+  const int caught = GuardCall(
+      [&] {
+        work();
+        return kResultOk;
+      },
+      &message);
+  if (caught != kResultOk) {
+    (void)GuardCall(
+        [&] {
+          report(caught, message);
+          return kResultOk;
+        },
+        nullptr);
+  }
+}
+
 }  // namespace vexa

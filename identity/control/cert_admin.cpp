@@ -43,8 +43,7 @@ class CertAdmin : public plat::DispatchImpl<ICertAdmin>, public plat::IObjectWit
   CertAdmin() : plat::DispatchImpl<ICertAdmin>(CertAdminDispatchTable()) {}
   ~CertAdmin() override {
     if (m_owns_state) {
-      std::string ignored;
-      (void)GuardCall([] { return IdentityClient().Uninitialize().code; }, &ignored);
+      (void)GuardCall([] { return IdentityClient().Uninitialize().code; }, nullptr);
     }
   }
 
@@ -218,27 +217,18 @@ class CertAdmin : public plat::DispatchImpl<ICertAdmin>, public plat::IObjectWit
     if (plat::FAILED(access)) {
       return access;
     }
-    std::string message;
-    const int caught = GuardCall(
+    GuardBoundary(
         [&] {
           for (VARIANT* text : texts) {
             TypeTextResult(text);
           }
           TypeCodeResult(nRet);
           work();
-          return kResultOk;
         },
-        &message);
-    if (caught != kResultOk) {
-      SetCodeResult(nRet, caught);
-      // The text may need memory that is not there; the code is what the page checks.
-      (void)GuardCall(
-          [&] {
-            SetTextResult(error_text, message);
-            return kResultOk;
-          },
-          nullptr);
-    }
+        [&](int code, const std::string& text) {
+          SetCodeResult(nRet, code);
+          SetTextResult(error_text, text);
+        });
     return plat::S_OK;
   }
 
