@@ -4,8 +4,8 @@
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
 #include "identity/base64_text.h"
+#include "identity/call_guard.h"
 #include "identity/cert_backup_check.h"
-#include "identity/toolkit_call.h"
 
 namespace vexa {
 namespace {
@@ -43,7 +43,7 @@ int CertFromBackup(const std::string& backup, const plat::SecretBytes& login_pas
 
 int GetCertFromPkcs12(const std::string& backup, const plat::SecretBytes& login_password,
                       std::string* certificate, std::string* message) {
-  return RunCatchingToolkitExceptions(
+  return GuardCall(
       [&] { return CertFromBackup(backup, login_password, certificate, message); }, message);
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/quelvix/cert_object.h"
 #include "identity/base64_text.h"
-#include "identity/toolkit_call.h"
+#include "identity/call_guard.h"
 
 namespace vexa {
 namespace {
@@ -21,7 +21,7 @@ std::string FirstSerialPart(const std::string& certificate) {
 
 int GetUserIdFromCert(const std::string& certificate, std::string* user_id,
                       std::string* message) {
-  return RunCatchingToolkitExceptions(
+  return GuardCall(
       [&] {
         const std::string found = FirstSerialPart(certificate);
         if (found.empty()) {

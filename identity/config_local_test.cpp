@@ -10,6 +10,7 @@
 
 #include "foundation/install_path.h"
 #include "identity/global_state.h"
+#include "identity/identity_service.h"
 #include "identity/stub_command_set.h"
 #include "identity/user_store.h"
 #include "platform/machine/file_system.h"
@@ -131,10 +132,10 @@ TEST(ConfigLocalUserTest, FollowsTheCurrentUserWithoutCreatingFiles) {
   TempMachine temp;
   testing::ResetGlobalStateOnExit reset;
   std::vector<testing::StubCall> calls;
-  TheGlobalState().SetCommandSets(testing::StubCommandSets(&calls));
+  IdentityService().SetCommandSets(testing::StubCommandSets(&calls));
   std::string message;
-  ASSERT_EQ(TheGlobalState().InitializeGlobal(&message), kInitOk) << message;
-  User& users = TheGlobalState().GetGlobalVar()->Users();
+  ASSERT_EQ(IdentityService().InitializeGlobal(&message), kInitOk) << message;
+  User& users = IdentityService().GetGlobalVar()->Users();
   ScopedUserRecord record;
   SetUserName(record.get(), "user");
   ASSERT_TRUE(users.Add(record.get()));

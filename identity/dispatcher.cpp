@@ -4,11 +4,10 @@
 
 #include <cstring>
 
-#include "foundation/app_exception.h"
 #include "foundation/text_util.h"
+#include "identity/call_guard.h"
 #include "identity/global_state.h"
 #include "identity/record_fields.h"
-#include "identity/user_store.h"
 
 namespace vexa {
 namespace {
@@ -59,24 +58,6 @@ const CommandInfo* FindCommand(std::int32_t type, std::int32_t id) {
     }
   }
   return nullptr;
-}
-
-constexpr char kOpenFileFailed[] = "打开文件出错,请检查文件路径";
-constexpr char kCreateFileFailed[] = "创建文件出错,请检查文件路径";
-constexpr char kNoUserInfo[] = "用户信息获取失败";
-
-int ReportFailure(int code, const char* text, std::string* message) {
-  if (message != nullptr) {
-    *message = text;
-  }
-  return code;
-}
-
-int ReportResult(const PlainOutput& output, std::string* message) {
-  if (output.code != kResultOk && message != nullptr) {
-    *message = FieldText(output.message);
-  }
-  return output.code;
 }
 
 void SetCode(void* output, std::int32_t code) {
@@ -136,73 +117,16 @@ void DispatchCommand(GlobalState& state, std::int32_t type, std::int32_t id, voi
     return;
   }
   // No exception may leave the library: the callers are COM methods and message handlers.
-  try {
-    RunChecked(state, *info, input, output);
-  } catch (const CAppIOException& e) {
-    if (writes_output) {
-      SetOutputResult(output, info->message_bytes, kResultIoException, e.what());
-    }
-  } catch (const CAppException& e) {
-    if (writes_output) {
-      SetOutputResult(output, info->message_bytes, kResultAppException, e.what());
-    }
-  } catch (...) {
-    if (writes_output) {
-      SetOutputResult(output, info->message_bytes, kResultUnexpectedException,
-                      kUnexpectedExceptionMessage);
-    }
-  }
-}
-
-void DispatchCommand(std::int32_t type, std::int32_t id, void* input, void* output) {
-  DispatchCommand(TheGlobalState(), type, id, input, output);
-}
-
-int RunCertImport(const std::string& path, const std::string& user_name,
-                  const plat::SecretBytes& backup_password, const plat::SecretBytes& new_password,
-                  std::string* message) {
-  if (path.size() >= kBackupPathBytes) {
-    return ReportFailure(-1, kOpenFileFailed, message);
-  }
-  CertImportInput input{};
-  PlainOutput output{};
-  CopyBytesField(input.backup_path, path);
-  CopyTextField(input.user_name, user_name);
-  CopySecretField(input.backup_password, backup_password);
-  CopySecretField(input.new_password, new_password);
-  DispatchCommand(CMD_USER_MANAGE, kCmdCertImport, &input, &output);
-  plat::SecureWipe(&input, sizeof(input));
-  return ReportResult(output, message);
-}
-
-int RunCertExport(const std::string& path, const plat::SecretBytes& password,
-                  std::string* message) {
-  if (path.size() >= kBackupPathBytes) {
-    return ReportFailure(-1, kCreateFileFailed, message);
-  }
-  CertExportInput input{};
-  PlainOutput output{};
-  CopyBytesField(input.backup_path, path);
-  CopySecretField(input.password, password);
-  DispatchCommand(CMD_USER_MANAGE, kCmdCertExport, &input, &output);
-  plat::SecureWipe(&input, sizeof(input));
-  return ReportResult(output, message);
-}
-
-int GetCurrentUserName(std::string* name, std::string* message) {
-  try {
-    GlobalVar* global = TheGlobalState().GetGlobalVar();
-    ScopedUserRecord record;
-    if (global != nullptr && global->Users().GetCurrentUser(record.get())) {
-      if (name != nullptr) {
-        *name = UserNameText(*record);
-      }
-      return 0;
-    }
-  } catch (...) {
-    // Reported as no current user below.
-  }
-  return ReportFailure(-1, kNoUserInfo, message);
+  (void)GuardCallReporting(
+      [&] {
+        RunChecked(state, *info, input, output);
+        return kResultOk;
+      },
+      [&](int code, const char* text) noexcept {
+        if (writes_output) {
+          SetOutputResult(output, info->message_bytes, code, text);
+        }
+      });
 }
 
 }  // namespace vexa

@@ -1,6 +1,5 @@
 // Tests of the dispatcher with stub command sets: the common checks, unknown ids and missing
-// records, the exception guard (with fill patterns that show every byte written), the call
-// functions' field cuts.
+// records, the exception guard (with fill patterns that show every byte written).
 #include "identity/dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +14,9 @@
 
 #include "foundation/app_exception.h"
 #include "identity/global_state.h"
+#include "identity/identity_service.h"
 #include "identity/record_fields.h"
 #include "identity/stub_command_set.h"
-#include "identity/user_store.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {
@@ -82,12 +81,12 @@ class DispatcherTest : public ::testing::Test {
         m_body(kCmdVerifySignature, input, output);
       }
     };
-    TheGlobalState().SetCommandSets(sets);
+    IdentityService().SetCommandSets(sets);
   }
 
   void Initialize() {
     std::string message;
-    ASSERT_EQ(TheGlobalState().InitializeGlobal(&message), kInitOk) << message;
+    ASSERT_EQ(IdentityService().InitializeGlobal(&message), kInitOk) << message;
   }
 
   std::vector<StubCall> m_calls;
@@ -105,20 +104,20 @@ TEST_F(DispatcherTest, WithoutGlobalStateEveryCheckedCommandAnswersItsNumber) {
     if (std::string(phase).rfind("after", 0) == 0) {
       Initialize();
       std::string message;
-      ASSERT_EQ(TheGlobalState().UninitializeGlobal(&message), kUninitOk);
+      ASSERT_EQ(IdentityService().UninitializeGlobal(&message), kUninitOk);
     }
     for (const Command& c : kCheckedCommands) {
       SCOPED_TRACE(c.check_number);
       EXPECT_EQ(GlobalStateCheckNumber(c.type, c.id), c.check_number);
       OutputBuffer output;
-      DispatchCommand(c.type, c.id, m_input, output.get());
+      DispatchCommand(IdentityService(), c.type, c.id, m_input, output.get());
       EXPECT_EQ(output.code(), kResultNoGlobalState);
       EXPECT_EQ(output.message(c.message_bytes),
                 "g_GlobalVar为空#" + std::to_string(c.check_number));
     }
     // Logout has nothing to undo and makes no such check.
     OutputBuffer logout(0x5A);
-    DispatchCommand(CMD_LOGIN, kCmdLogout, nullptr, logout.get());
+    DispatchCommand(IdentityService(), CMD_LOGIN, kCmdLogout, nullptr, logout.get());
     EXPECT_EQ(logout.code(), kResultOk);
     EXPECT_EQ(logout.bytes[kOutputMessageOffset], 0x5A) << "the message stays as it was";
     EXPECT_TRUE(m_calls.empty());
@@ -136,11 +135,11 @@ TEST_F(DispatcherTest, CommandsThatNeedNoStateRunWithoutIt) {
     m_stateless.clear();
     char* block = AllocateCommandBlock(32);
     ASSERT_NE(block, nullptr);
-    DispatchCommand(CMD_LOGIN, kCmdFreeBuffer, block, nullptr);
-    DispatchCommand(CMD_LOGIN, kCmdFreeBuffer, nullptr, nullptr);  // a null block: nothing
+    DispatchCommand(IdentityService(), CMD_LOGIN, kCmdFreeBuffer, block, nullptr);
+    DispatchCommand(IdentityService(), CMD_LOGIN, kCmdFreeBuffer, nullptr, nullptr);  // a null block: nothing
     VerifySignatureInput input{};
     PlainOutput output{};
-    DispatchCommand(CMD_LOGIN, kCmdVerifySignature, &input, &output);
+    DispatchCommand(IdentityService(), CMD_LOGIN, kCmdVerifySignature, &input, &output);
     ASSERT_EQ(m_stateless.size(), 2u);
     EXPECT_EQ(m_stateless[0].id, kCmdFreeBuffer);
     EXPECT_EQ(m_stateless[0].input, block);
@@ -179,7 +178,7 @@ TEST_F(DispatcherTest, UnknownCommandsAndMissingRecordsRunNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + "," + std::to_string(c.id));
     OutputBuffer output(0x5A);
-    DispatchCommand(c.type, c.id, c.with_input ? m_input : nullptr,
+    DispatchCommand(IdentityService(), c.type, c.id, c.with_input ? m_input : nullptr,
                     c.with_output ? output.get() : nullptr);
     EXPECT_EQ(std::count(std::begin(output.bytes), std::end(output.bytes), 0x5A),
               static_cast<long>(sizeof(output.bytes)))
@@ -193,13 +192,13 @@ TEST_F(DispatcherTest, BodiesGetTheirRecordsAndSigningCommandsNeedALogin) {
   TempMachine temp;
   ResetGlobalStateOnExit reset;
   Initialize();
-  GlobalVar* global = TheGlobalState().GetGlobalVar();
+  GlobalVar* global = IdentityService().GetGlobalVar();
   const Command signing[] = {{CMD_LOGIN, kCmdCreateLoginUserInfo, 2, kShortMessageBytes},
                              {CMD_LOGIN, kCmdSignature, 3, kMessageBytes},
                              {CMD_LOGIN, kCmdGetPublicKey, 4, kShortMessageBytes}};
   for (const Command& c : signing) {
     OutputBuffer output;
-    DispatchCommand(c.type, c.id, m_input, output.get());
+    DispatchCommand(IdentityService(), c.type, c.id, m_input, output.get());
     EXPECT_EQ(output.code(), kResultNotLoggedIn);
     EXPECT_EQ(output.message(c.message_bytes), "请先登录");
     EXPECT_EQ(std::count(output.bytes + kOutputMessageOffset + c.message_bytes,
@@ -215,7 +214,7 @@ TEST_F(DispatcherTest, BodiesGetTheirRecordsAndSigningCommandsNeedALogin) {
   for (const Command& c : every) {
     OutputBuffer output;
     void* input = GlobalStateCheckNumber(c.type, c.id) != 0 ? m_input : nullptr;
-    DispatchCommand(c.type, c.id, input, output.get());
+    DispatchCommand(IdentityService(), c.type, c.id, input, output.get());
     ASSERT_FALSE(m_calls.empty()) << c.id;
     EXPECT_EQ(m_calls.back().id, c.id);
     EXPECT_EQ(m_calls.back().input, input);
@@ -238,7 +237,7 @@ TEST_F(DispatcherTest, EveryExceptionBecomesACode) {
   TempMachine temp;
   ResetGlobalStateOnExit reset;
   Initialize();
-  TheGlobalState().GetGlobalVar()->SetLoggedIn("000001");
+  IdentityService().GetGlobalVar()->SetLoggedIn("000001");
   // Longer than any message field, with two-byte characters that must not be cut in half.
   std::string long_text = "x";
   for (int i = 0; i < 150; ++i) {
@@ -266,7 +265,7 @@ TEST_F(DispatcherTest, EveryExceptionBecomesACode) {
     for (const Command& c : commands) {
       SCOPED_TRACE(c.id);
       OutputBuffer output(0x5A);
-      DispatchCommand(c.type, c.id, m_input, output.get());
+      DispatchCommand(IdentityService(), c.type, c.id, m_input, output.get());
       EXPECT_EQ(output.code(), t.code);
       std::string expected = t.message;
       if (expected.size() >= c.message_bytes) {
@@ -279,96 +278,13 @@ TEST_F(DispatcherTest, EveryExceptionBecomesACode) {
     }
   }
   // A failing FreeBuffer has no record to report in, and still throws nothing out.
-  TheGlobalState().SetCommandSets([&] {
-    CommandSets sets = TheGlobalState().GetCommandSets();
+  IdentityService().SetCommandSets([&] {
+    CommandSets sets = IdentityService().GetCommandSets();
     sets.free_buffer = [](void*, void*) { throw std::runtime_error("free"); };
     return sets;
   }());
   char block = 0;
-  DispatchCommand(CMD_LOGIN, kCmdFreeBuffer, &block, nullptr);
-}
-
-TEST_F(DispatcherTest, CallFunctionsFillTheRecordAndReportTheCommandsText) {
-  TempMachine temp;
-  ResetGlobalStateOnExit reset;
-  std::string message = "untouched";
-  EXPECT_EQ(RunCertImport("C:\\a.pfx", "name", plat::SecretBytes{'p'}, plat::SecretBytes{'q'},
-                          &message),
-            kResultNoGlobalState);
-  EXPECT_EQ(message, "g_GlobalVar为空#6");
-  Initialize();
-
-  CertImportInput seen_import{};
-  CertExportInput seen_export{};
-  std::int32_t answer = 0;
-  m_body = [&](std::int32_t id, void* input, void* output) {
-    if (id == kCmdCertImport) {
-      seen_import = *static_cast<CertImportInput*>(input);
-    } else {
-      seen_export = *static_cast<CertExportInput*>(input);
-    }
-    SetOutputResult(output, kMessageBytes, answer, answer == 0 ? "" : "用户密码错");
-  };
-  std::string name = "a";
-  for (int i = 0; i < 40; ++i) {
-    name += "汉";
-  }
-  std::string password = "a";
-  for (int i = 0; i < 9; ++i) {
-    password += "汉";
-  }
-  plat::SecretBytes secret(password.begin(), password.end());
-  const std::string path = "C:\\Documents and Settings\\vexa\\" + std::string(200, 'b') + ".pfx";
-
-  message = "untouched";
-  EXPECT_EQ(RunCertImport(path, name, secret, plat::SecretBytes{'n', 'e', 'w'}, &message), 0);
-  EXPECT_EQ(message, "untouched") << "a success hands no text back";
-  EXPECT_EQ(FieldText(seen_import.backup_path), path) << "paths are not cut";
-  EXPECT_EQ(FieldText(seen_import.user_name), name.substr(0, 63)) << "cut at a character";
-  EXPECT_EQ(FieldText(seen_import.backup_password), password.substr(0, 16))
-      << "passwords are cut at exactly 16 bytes, as the stored keys were";
-  EXPECT_EQ(FieldText(seen_import.new_password), "new");
-
-  answer = 2;
-  EXPECT_EQ(RunCertExport(path, secret, &message), 2);
-  EXPECT_EQ(message, "用户密码错");
-  EXPECT_EQ(FieldText(seen_export.backup_path), path);
-  EXPECT_EQ(FieldText(seen_export.password), password.substr(0, 16));
-
-  // A path that does not fit would name another file: refused before anything runs.
-  m_calls.clear();
-  const std::string too_long = "C:\\" + std::string(kBackupPathBytes, 'c');
-  EXPECT_EQ(RunCertImport(too_long, name, secret, secret, &message), -1);
-  EXPECT_EQ(message, "打开文件出错,请检查文件路径");
-  EXPECT_EQ(RunCertExport(too_long, secret, &message), -1);
-  EXPECT_EQ(message, "创建文件出错,请检查文件路径");
-  EXPECT_TRUE(m_calls.empty());
-}
-
-TEST_F(DispatcherTest, CurrentUserNameNeedsALiveCurrentUser) {
-  TempMachine temp;
-  ResetGlobalStateOnExit reset;
-  std::string name = "unchanged";
-  std::string message;
-  EXPECT_EQ(GetCurrentUserName(&name, &message), -1) << "no state is no current user";
-  EXPECT_EQ(message, "用户信息获取失败");
-  EXPECT_EQ(name, "unchanged");
-
-  Initialize();
-  message.clear();
-  EXPECT_EQ(GetCurrentUserName(&name, &message), -1);
-  EXPECT_EQ(message, "用户信息获取失败");
-
-  User& users = TheGlobalState().GetGlobalVar()->Users();
-  ScopedUserRecord record;
-  SetUserName(record.get(), "张三");
-  ASSERT_TRUE(users.Add(record.get()));
-  ASSERT_TRUE(users.SetUser(UserNoText(*record)));
-  message.clear();
-  EXPECT_EQ(GetCurrentUserName(&name, &message), 0);
-  EXPECT_EQ(name, "张三");
-  EXPECT_EQ(message, "");
-  EXPECT_EQ(GetCurrentUserName(nullptr, nullptr), 0);
+  DispatchCommand(IdentityService(), CMD_LOGIN, kCmdFreeBuffer, &block, nullptr);
 }
 
 }  // namespace

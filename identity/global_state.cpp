@@ -1,13 +1,10 @@
-// The initialise and uninitialise cores over the one process state, and the single-instance flag
-// they take and release.
+// The initialise and uninitialise cores of a state, and the single-instance flag they take and
+// release.
 #include "identity/global_state.h"
-
-#include <cstring>
 
 #include "foundation/running_flag.h"
 #include "foundation/write_log.h"
 #include "identity/command_records.h"
-#include "identity/record_fields.h"
 
 namespace vexa {
 namespace {
@@ -25,13 +22,6 @@ std::unique_ptr<CommandSet> MakeSet(const CommandSetMaker& maker, GlobalVar& sta
     return nullptr;
   }
   return maker(state);
-}
-
-int WithMessageBuffer(char* buffer, int code, const std::string& text) {
-  if (buffer != nullptr) {
-    CopyTextField(buffer, kInitMessageBytes, text);
-  }
-  return code;
 }
 
 }  // namespace
@@ -136,25 +126,6 @@ void GlobalState::DestroyState() {
   m_user_manage.reset();
   m_login_commands.reset();
   m_global_var.reset();
-}
-
-GlobalState& TheGlobalState() {
-  // Never destroyed: at process exit the machine it was built on may already be gone, and the
-  // single-instance flag vanishes with the process anyway.
-  static GlobalState* state = new GlobalState();
-  return *state;
-}
-
-int InitializeGlobal(char* message) {
-  std::string text;
-  int code = TheGlobalState().InitializeGlobal(&text);
-  return WithMessageBuffer(message, code, text);
-}
-
-int UninitializeGlobal(char* message) {
-  std::string text;
-  int code = TheGlobalState().UninitializeGlobal(&text);
-  return WithMessageBuffer(message, code, text);
 }
 
 }  // namespace vexa

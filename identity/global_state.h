@@ -1,7 +1,8 @@
-// The identity service's process-wide state: g_GlobalVar, the two command objects, the
-// initialisation counter and the single-instance flag, in one owner. Its initialise and
-// uninitialise cores are what ICertAdmin::VEXAInitialize and VEXAUninitialize (and the
-// destruction of a CertAdmin object) call.
+// The identity service's state: g_GlobalVar, the two command objects, the initialisation counter
+// and the single-instance flag, in one owner. The process's one instance is IdentityService()
+// (identity_service.h); tests and benchmarks may make their own. Its initialise and uninitialise
+// cores are what ICertAdmin::VEXAInitialize and VEXAUninitialize (and the destruction of a
+// CertAdmin object) call, through the client (identity_client.h).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@
 
 namespace vexa {
 
-// The message buffer of the initialise and uninitialise cores; a longer text is cut to fit.
+// The identity control's message buffer of the initialise and uninitialise cores; the client
+// cuts a longer text to fit it.
 constexpr std::size_t kInitMessageBytes = 128;
 
 // Codes of InitializeGlobal.
@@ -79,13 +81,5 @@ class GlobalState {
   std::unique_ptr<CommandSet> m_user_manage;
   std::unique_ptr<CommandSet> m_login_commands;
 };
-
-// The process's one GlobalState.
-GlobalState& TheGlobalState();
-
-// The cores on the process's state with the callers' 128-byte message buffers (the text is cut
-// to 127 bytes at a GBK character boundary and NUL-terminated). message may be null.
-int InitializeGlobal(char* message);
-int UninitializeGlobal(char* message);
 
 }  // namespace vexa

@@ -19,6 +19,8 @@
 #include "foundation/os_name.h"
 #include "foundation/running_flag.h"
 #include "identity/global_key.h"
+#include "identity/identity_client.h"
+#include "identity/identity_service.h"
 #include "identity/identity_settings.h"
 #include "identity/stub_command_set.h"
 #include "platform/machine/file_system.h"
@@ -106,15 +108,15 @@ bool FlagIsFree() {
 // The process state with stub command sets.
 class GlobalStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { TheGlobalState().SetCommandSets(testing::StubCommandSets(&m_calls)); }
+  void SetUp() override { IdentityService().SetCommandSets(testing::StubCommandSets(&m_calls)); }
 
   int Init(std::string* message = nullptr) {
     std::string ignored;
-    return TheGlobalState().InitializeGlobal(message != nullptr ? message : &ignored);
+    return IdentityService().InitializeGlobal(message != nullptr ? message : &ignored);
   }
   int Uninit(std::string* message = nullptr) {
     std::string ignored;
-    return TheGlobalState().UninitializeGlobal(message != nullptr ? message : &ignored);
+    return IdentityService().UninitializeGlobal(message != nullptr ? message : &ignored);
   }
 
   std::vector<testing::StubCall> m_calls;
@@ -147,7 +149,7 @@ TEST_F(GlobalStateTest, FirstRunInstallsAndLaterRunsWriteNothing) {
   EXPECT_LE(second, 9999);
   EXPECT_EQ(text.substr(9), kDefaultGlobalKeySuffix);
 
-  GlobalVar* global = TheGlobalState().GetGlobalVar();
+  GlobalVar* global = IdentityService().GetGlobalVar();
   ASSERT_NE(global, nullptr);
   EXPECT_TRUE(global->IsInitialized());
   EXPECT_EQ(global->InstallPath(), kDefaultInstallPath);
@@ -157,12 +159,12 @@ TEST_F(GlobalStateTest, FirstRunInstallsAndLaterRunsWriteNothing) {
   EXPECT_FALSE(global->IsLoggedIn());
   EXPECT_EQ(global->Servers().port, "80");
   EXPECT_FALSE(global->Servers().https);
-  EXPECT_NE(TheGlobalState().GetCommandSet(CMD_USER_MANAGE), nullptr);
-  EXPECT_NE(TheGlobalState().GetCommandSet(CMD_LOGIN), nullptr);
+  EXPECT_NE(IdentityService().GetCommandSet(CMD_USER_MANAGE), nullptr);
+  EXPECT_NE(IdentityService().GetCommandSet(CMD_LOGIN), nullptr);
 
   ASSERT_EQ(Uninit(&message), kUninitOk);
   EXPECT_EQ(message, "UN初始化成功");
-  EXPECT_EQ(TheGlobalState().GetGlobalVar(), nullptr);
+  EXPECT_EQ(IdentityService().GetGlobalVar(), nullptr);
 
   // A later run finds the install: it repairs the folders but leaves the registry alone.
   plat::FileSystem& fs = temp.machine().fs();
@@ -176,7 +178,7 @@ TEST_F(GlobalStateTest, FirstRunInstallsAndLaterRunsWriteNothing) {
   ASSERT_TRUE(hive_after.ok());
   EXPECT_EQ(*hive_after, *hive_before) << "the registry is written on the first run only";
   EXPECT_TRUE(PathExists((std::string(kDefaultInstallPath) + "\\Log").c_str(), 'D'));
-  EXPECT_EQ(plat::RevealCopy(TheGlobalState().GetGlobalVar()->StoreKey()),
+  EXPECT_EQ(plat::RevealCopy(IdentityService().GetGlobalVar()->StoreKey()),
             ExpectedStoreKey(text, "27318826"));
 }
 
@@ -190,7 +192,7 @@ TEST_F(GlobalStateTest, AnExistingGlobalKeyIsKeptWhenInstallPathIsMissing) {
   ASSERT_EQ(Init(&message), kInitOk) << message;
   EXPECT_EQ(ReadProductValue("Global Key").bytes, kept + '\0');
   EXPECT_EQ(ReadProductValue("Install Path").bytes, std::string(kDefaultInstallPath) + '\0');
-  EXPECT_EQ(plat::RevealCopy(TheGlobalState().GetGlobalVar()->StoreKey()),
+  EXPECT_EQ(plat::RevealCopy(IdentityService().GetGlobalVar()->StoreKey()),
             ExpectedStoreKey(kept, "27318826"));
 }
 
@@ -201,7 +203,7 @@ TEST_F(GlobalStateTest, ConfiguredSuffixAndStoreConstantAreUsed) {
   std::string key = ReadProductValue("Global Key").bytes;
   ASSERT_EQ(key.size(), kGlobalKeyChars + 1);
   EXPECT_EQ(key.substr(9, 11), "00000000042");
-  EXPECT_EQ(plat::RevealCopy(TheGlobalState().GetGlobalVar()->StoreKey()),
+  EXPECT_EQ(plat::RevealCopy(IdentityService().GetGlobalVar()->StoreKey()),
             ExpectedStoreKey(key.substr(0, 20), "11112222"));
 }
 
@@ -227,10 +229,10 @@ TEST_F(GlobalStateTest, RegistryFaultsNeverLeaveAnInstallPathWithoutAKey) {
     faulty.Disarm();
     const bool reached = faulty.fault_reached();
     if (code == kInitOk) {
-      TheGlobalState().ResetForTesting();
+      IdentityService().ResetForTesting();
     } else {
       EXPECT_EQ(code, kInitFailed);
-      EXPECT_EQ(TheGlobalState().GetGlobalVar(), nullptr);
+      EXPECT_EQ(IdentityService().GetGlobalVar(), nullptr);
       EXPECT_TRUE(FlagIsFree());
     }
     Value install = ReadProductValue("Install Path");
@@ -243,7 +245,7 @@ TEST_F(GlobalStateTest, RegistryFaultsNeverLeaveAnInstallPathWithoutAKey) {
       EXPECT_EQ(key_after.bytes, key.bytes) << "a written key is never replaced";
     }
     EXPECT_TRUE(ReadProductValue("Install Path").exists);
-    TheGlobalState().ResetForTesting();
+    IdentityService().ResetForTesting();
     if (!reached) {
       EXPECT_GT(nth, 1u);
       break;
@@ -280,16 +282,16 @@ TEST_F(GlobalStateTest, FailedInitialisationKeepsNothingAndReleasesTheFlag) {
       {"a Global Key deleted after the install", "",
        [] {
          std::string ignored;
-         ASSERT_EQ(TheGlobalState().InitializeGlobal(&ignored), kInitOk);
-         ASSERT_EQ(TheGlobalState().UninitializeGlobal(&ignored), kUninitOk);
+         ASSERT_EQ(IdentityService().InitializeGlobal(&ignored), kInitOk);
+         ASSERT_EQ(IdentityService().UninitializeGlobal(&ignored), kUninitOk);
          DeleteProductValue("Global Key");
        },
        false, true, kInitFailed, "对象赋值出错,初始化g_GlobalVar不成功"},
       {"a Global Key longer than its 128-byte buffer", "",
        [] {
          std::string ignored;
-         ASSERT_EQ(TheGlobalState().InitializeGlobal(&ignored), kInitOk);
-         ASSERT_EQ(TheGlobalState().UninitializeGlobal(&ignored), kUninitOk);
+         ASSERT_EQ(IdentityService().InitializeGlobal(&ignored), kInitOk);
+         ASSERT_EQ(IdentityService().UninitializeGlobal(&ignored), kUninitOk);
          WriteProductValue("Global Key", std::string(129, '7'));
        },
        false, true, kInitFailed, "对象赋值出错,初始化g_GlobalVar不成功"},
@@ -310,7 +312,7 @@ TEST_F(GlobalStateTest, FailedInitialisationKeepsNothingAndReleasesTheFlag) {
     }
     TempMachine temp(services, c.settings);
     testing::ResetGlobalStateOnExit reset;
-    TheGlobalState().SetCommandSets(c.register_sets ? testing::StubCommandSets(&m_calls)
+    IdentityService().SetCommandSets(c.register_sets ? testing::StubCommandSets(&m_calls)
                                                     : CommandSets());
     if (c.prepare) {
       c.prepare();
@@ -319,15 +321,15 @@ TEST_F(GlobalStateTest, FailedInitialisationKeepsNothingAndReleasesTheFlag) {
     std::string message;
     EXPECT_EQ(Init(&message), c.code);
     EXPECT_EQ(message, c.message);
-    EXPECT_EQ(TheGlobalState().GetGlobalVar(), nullptr);
-    EXPECT_EQ(TheGlobalState().GetCommandSet(CMD_LOGIN), nullptr);
-    EXPECT_EQ(TheGlobalState().InitCount(), 0);
+    EXPECT_EQ(IdentityService().GetGlobalVar(), nullptr);
+    EXPECT_EQ(IdentityService().GetCommandSet(CMD_LOGIN), nullptr);
+    EXPECT_EQ(IdentityService().InitCount(), 0);
     EXPECT_TRUE(FlagIsFree());
     Value install_after = ReadProductValue("Install Path", GetDataRootKey(GetOSName()));
     EXPECT_EQ(install_after.exists, install_before.exists) << "Install Path written by a failure";
     EXPECT_EQ(install_after.bytes, install_before.bytes);
     EXPECT_EQ(Uninit(&message), kUninitNotInitialized);
-    TheGlobalState().ResetForTesting();
+    IdentityService().ResetForTesting();
   }
 }
 
@@ -339,11 +341,11 @@ TEST_F(GlobalStateTest, SecondInitialisationAndUninitialisationAnswerOne) {
   EXPECT_EQ(message, "尚未初始化或已经UN初始化");
 
   ASSERT_EQ(Init(), kInitOk);
-  GlobalVar* first = TheGlobalState().GetGlobalVar();
+  GlobalVar* first = IdentityService().GetGlobalVar();
   EXPECT_EQ(Init(&message), kInitFlagHeld);
   EXPECT_EQ(message, "已经初始化，不能再次初始化");
-  EXPECT_EQ(TheGlobalState().GetGlobalVar(), first) << "the running state is untouched";
-  EXPECT_EQ(TheGlobalState().InitCount(), 1);
+  EXPECT_EQ(IdentityService().GetGlobalVar(), first) << "the running state is untouched";
+  EXPECT_EQ(IdentityService().InitCount(), 1);
 
   EXPECT_EQ(Uninit(), kUninitOk);
   EXPECT_TRUE(FlagIsFree());
@@ -360,21 +362,22 @@ TEST_F(GlobalStateTest, UninitialisingWithoutStateLeavesAnotherHoldersFlag) {
   EXPECT_FALSE(FlagIsFree());
   std::string message;
   EXPECT_EQ(Init(&message), kInitFlagHeld);
-  EXPECT_EQ(TheGlobalState().GetGlobalVar(), nullptr);
+  EXPECT_EQ(IdentityService().GetGlobalVar(), nullptr);
   SetRunningFlag("VEXA Is Running", false, &other);
 }
 
-TEST_F(GlobalStateTest, TheCEntryPointsCutTheirMessageToTheBuffer) {
+TEST_F(GlobalStateTest, TheClientCutsTheCoresMessageToTheControlsBuffer) {
   TempMachine temp({}, "[windows]\navailable=no\n");
   testing::ResetGlobalStateOnExit reset;
-  char message[kInitMessageBytes + 8];
-  std::memset(message, 'x', sizeof(message));
-  EXPECT_EQ(InitializeGlobal(message), kInitFailed);
-  EXPECT_STREQ(message, "创建或修复目录出错,初始化g_GlobalVar不成功");
-  EXPECT_EQ(message[kInitMessageBytes], 'x') << "nothing written past 128 bytes";
-  EXPECT_EQ(InitializeGlobal(nullptr), kInitFailed);
-  EXPECT_EQ(UninitializeGlobal(message), kUninitNotInitialized);
-  EXPECT_STREQ(message, "尚未初始化或已经UN初始化");
+  IdentityClient client;
+  IdentityResult result = client.Initialize();
+  EXPECT_EQ(result.code, kInitFailed);
+  EXPECT_EQ(result.message, "创建或修复目录出错,初始化g_GlobalVar不成功");
+  EXPECT_LT(result.message.size(), kInitMessageBytes) << "nothing past 128 bytes";
+  EXPECT_EQ(client.Initialize().code, kInitFailed);
+  result = client.Uninitialize();
+  EXPECT_EQ(result.code, kUninitNotInitialized);
+  EXPECT_EQ(result.message, "尚未初始化或已经UN初始化");
 }
 
 // A child process that runs the initialise and uninitialise cores on command over pipes, on the
@@ -398,8 +401,8 @@ class ServiceChild {
           ::_exit(0);  // no destructors: the machine belongs to the parent
         }
         std::string ignored;
-        int code = command == 'i' ? TheGlobalState().InitializeGlobal(&ignored)
-                                  : TheGlobalState().UninitializeGlobal(&ignored);
+        int code = command == 'i' ? IdentityService().InitializeGlobal(&ignored)
+                                  : IdentityService().UninitializeGlobal(&ignored);
         char reply = static_cast<char>('0' + code);
         (void)!::write(to_parent[1], &reply, 1);
       }
@@ -452,7 +455,7 @@ TEST_F(GlobalStateTest, OnlyOneProcessAtATimeHoldsTheService) {
     ServiceChild child;
     ASSERT_EQ(child.Initialize(), kInitOk);
     EXPECT_EQ(Init(), kInitFlagHeld);
-    EXPECT_EQ(TheGlobalState().GetGlobalVar(), nullptr);
+    EXPECT_EQ(IdentityService().GetGlobalVar(), nullptr);
     EXPECT_EQ(child.Uninitialize(), kUninitOk);
     ASSERT_EQ(Init(), kInitOk) << "free once the other process let go";
     EXPECT_EQ(child.Initialize(), kInitFlagHeld) << "the parent holds it now";

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "foundation/app_exception.h"
 #include "foundation/install_path.h"
 #include "foundation/os_name.h"
 #include "foundation/quelvix/digest.h"
 #include "foundation/quelvix/toolkit_settings.h"
 #include "foundation/store/record_file.h"
 #include "foundation/write_log.h"
+#include "identity/call_guard.h"
 #include "identity/command_records.h"
 #include "identity/global_key.h"
 #include "identity/identity_settings.h"
@@ -78,26 +78,23 @@ GlobalVar::~GlobalVar() {
 }
 
 int GlobalVar::Init(std::string* message) {
-  try {
-    m_install_path.clear();
-    int installed = CheckInstall(message);
-    if (installed != 0 && installed != 10) {
-      return -1;
-    }
-    if (!CreateParts()) {
-      *message = kPartsFailed;
-      return -1;
-    }
-    m_initialized = true;
-    return 0;
-  } catch (const CAppIOException& e) {
-    *message = e.GetMsg();
-  } catch (const CAppException& e) {
-    *message = e.GetMsg();
-  } catch (...) {
-    *message = kUnexpectedExceptionMessage;
-  }
-  return -1;
+  // A toolkit exception fails the initialisation like any other failure, with its text.
+  const int code = GuardCall(
+      [&] {
+        m_install_path.clear();
+        int installed = CheckInstall(message);
+        if (installed != 0 && installed != 10) {
+          return -1;
+        }
+        if (!CreateParts()) {
+          *message = kPartsFailed;
+          return -1;
+        }
+        m_initialized = true;
+        return 0;
+      },
+      message);
+  return code == 0 ? 0 : -1;
 }
 
 int GlobalVar::CheckInstall(std::string* message) {

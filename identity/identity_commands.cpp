@@ -15,14 +15,4 @@ CommandSets IdentityCommandSets() {
   return sets;
 }
 
-GlobalState& IdentityService() {
-  // A function-local static: registered once, even when the first calls race.
-  static GlobalState& state = []() -> GlobalState& {
-    GlobalState& global = TheGlobalState();
-    global.SetCommandSets(IdentityCommandSets());
-    return global;
-  }();
-  return state;
-}
-
 }  // namespace vexa

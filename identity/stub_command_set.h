@@ -10,6 +10,7 @@
 
 #include "identity/command_set.h"
 #include "identity/global_state.h"
+#include "identity/identity_service.h"
 
 namespace vexa {
 namespace testing {
@@ -52,13 +53,14 @@ inline CommandSets StubCommandSets(std::vector<StubCall>* calls,
   return sets;
 }
 
-// Resets the process state when it goes out of scope. Declared right after a TempMachine, it
+// Resets the process's identity service, its real command sets registered again, when it goes
+// out of scope. Declared right after a TempMachine, it
 // runs while that machine is still current, however the test ends.
 struct ResetGlobalStateOnExit {
   ResetGlobalStateOnExit() = default;
   ResetGlobalStateOnExit(const ResetGlobalStateOnExit&) = delete;
   ResetGlobalStateOnExit& operator=(const ResetGlobalStateOnExit&) = delete;
-  ~ResetGlobalStateOnExit() { TheGlobalState().ResetForTesting(); }
+  ~ResetGlobalStateOnExit() { ResetIdentityServiceForTesting(); }
 };
 
 }  // namespace testing

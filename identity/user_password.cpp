@@ -8,6 +8,7 @@
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
+#include "identity/call_guard.h"
 #include "identity/cert_backup_check.h"
 #include "identity/user_store.h"
 #include "platform/machine/machine.h"
@@ -152,45 +153,38 @@ bool User::ModifyUserPwd(const std::string& user_no, const plat::SecretBytes& ol
 
 int User::ExportPkcs12(const std::string& path, const plat::SecretBytes& password,
                        std::string* message) {
-  try {
-    const UserRecord& current = **m_current_record;
-    if (UserNoText(current).empty()) {
-      return 1;
-    }
-    PasswordKeys keys;
-    if (!ProvePassword(current, password, &keys)) {
-      *message = "用户密码错";
-      return 2;
-    }
-    const plat::SecretBytes backup_password = BackupFilePassword(PasswordText(password));
-    // The key is unwrapped with the key just proved, whoever proved a password last.
-    KeyObject key(KEY_ALG_RSA, KEY_PRIVATE,
-                  UnwrapPrivateKey(keys.user_key, StoreKey(), PrivateKeyBytes(current)));
-    if (!key.IsValid() || key.MatchKey(&m_current_cert->PublicKey()) != KEY_PRIVATE) {
-      *message = "证书的公私钥不匹配";
-      return 3;
-    }
-    Pkcs12Object backup;
-    backup.AddCert(m_current_cert.get(), kBackupFriendlyName, backup_password);
-    backup.AddKey(&key, kBackupFriendlyName, backup_password);
-    const std::string der = backup.Serialize();
-    const int written = WriteBackupFile(path, der);
-    if (written == -1) {
-      *message = "创建文件出错,请检查文件路径";
-    } else if (written == -2) {
-      *message = "写文件出错";
-    }
-    return written;
-  } catch (const CAppIOException& e) {
-    *message = e.GetMsg();
-    return -110;
-  } catch (const CAppException& e) {
-    *message = e.GetMsg();
-    return -111;
-  } catch (...) {
-    *message = "Something unexception";
-    return -112;
-  }
+  return GuardCall(
+      [&] {
+        const UserRecord& current = **m_current_record;
+        if (UserNoText(current).empty()) {
+          return 1;
+        }
+        PasswordKeys keys;
+        if (!ProvePassword(current, password, &keys)) {
+          *message = "用户密码错";
+          return 2;
+        }
+        const plat::SecretBytes backup_password = BackupFilePassword(PasswordText(password));
+        // The key is unwrapped with the key just proved, whoever proved a password last.
+        KeyObject key(KEY_ALG_RSA, KEY_PRIVATE,
+                      UnwrapPrivateKey(keys.user_key, StoreKey(), PrivateKeyBytes(current)));
+        if (!key.IsValid() || key.MatchKey(&m_current_cert->PublicKey()) != KEY_PRIVATE) {
+          *message = "证书的公私钥不匹配";
+          return 3;
+        }
+        Pkcs12Object backup;
+        backup.AddCert(m_current_cert.get(), kBackupFriendlyName, backup_password);
+        backup.AddKey(&key, kBackupFriendlyName, backup_password);
+        const std::string der = backup.Serialize();
+        const int written = WriteBackupFile(path, der);
+        if (written == -1) {
+          *message = "创建文件出错,请检查文件路径";
+        } else if (written == -2) {
+          *message = "写文件出错";
+        }
+        return written;
+      },
+      message);
 }
 
 }  // namespace vexa

@@ -11,10 +11,10 @@
 #include "foundation/quelvix/signature.h"
 #include "foundation/quelvix/trust_anchor_file.h"
 #include "identity/base64_text.h"
+#include "identity/call_guard.h"
 #include "identity/command_records.h"
 #include "identity/identity_settings.h"
 #include "identity/record_fields.h"
-#include "identity/toolkit_call.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {
@@ -69,7 +69,7 @@ int VerifySignedData(const std::string& signed_data, const std::string& signatur
 
 int RunVerifySignature(const std::string& signed_data, const std::string& signature,
                        const std::string& certificate, std::string* message) {
-  const int code = RunCatchingToolkitExceptions(
+  const int code = GuardCall(
       [&] { return VerifySignedData(signed_data, signature, certificate); }, message);
   if (code == kSignatureNotVerified && message != nullptr) {
     message->clear();

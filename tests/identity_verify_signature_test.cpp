@@ -301,16 +301,5 @@ TEST(CertFromBackupTest, RefusesWhatIsNotAUsersOwnPair) {
   }
 }
 
-// The process's service entry comes with the real commands registered, once.
-TEST(IdentityServiceTest, RegistersTheIdentityCommandsOnTheProcessState) {
-  GlobalState& service = IdentityService();
-  EXPECT_EQ(&TheGlobalState(), &service);
-  EXPECT_EQ(&service, &IdentityService());
-  const CommandSets& sets = service.GetCommandSets();
-  EXPECT_TRUE(sets.user_manage && sets.login_commands && sets.free_buffer &&
-              sets.verify_signature);
-  EXPECT_EQ(nullptr, service.GetGlobalVar());
-}
-
 }  // namespace
 }  // namespace vexa

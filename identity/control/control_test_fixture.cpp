@@ -5,9 +5,8 @@
 #include <fstream>
 
 #include "foundation/quelvix/cert_files_fixture.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
-#include "identity/identity_commands.h"
+#include "identity/identity_client.h"
+#include "identity/identity_service.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
@@ -54,7 +53,7 @@ ControlFixture::ControlFixture()
 ControlFixture::~ControlFixture() {
   CoFreeUnusedLibraries();
   CoUninitialize();
-  TheGlobalState().ResetForTesting();
+  ResetIdentityServiceForTesting();
 }
 
 void ControlFixture::Script(const std::vector<std::string>& lines) {
@@ -86,13 +85,13 @@ void ControlFixture::Restore(const std::string& file, const std::string& backup_
   const std::string bytes = CertFile("identity/" + file);
   (void)m_temp.machine().fs().CreateFolder(HostParentFolder(host));
   ASSERT_TRUE(WriteFileAtomically(m_temp.machine().fs(), host, bytes.data(), bytes.size()).ok());
-  (void)IdentityService();
-  std::string message;
-  ASSERT_EQ(TheGlobalState().InitializeGlobal(&message), 0) << GbkToUtf8(message);
-  const int code = RunCertImport(windows_path, user_name, Secret(backup_password),
-                                 Secret(new_password), &message);
-  EXPECT_EQ(TheGlobalState().UninitializeGlobal(&message), 0);
-  ASSERT_EQ(code, 0) << GbkToUtf8(message);
+  IdentityClient client;
+  const IdentityResult initialized = client.Initialize();
+  ASSERT_EQ(initialized.code, 0) << GbkToUtf8(initialized.message);
+  const IdentityResult restored =
+      client.CertImport(windows_path, user_name, Secret(backup_password), Secret(new_password));
+  EXPECT_EQ(client.Uninitialize().code, 0);
+  ASSERT_EQ(restored.code, 0) << GbkToUtf8(restored.message);
 }
 
 void ControlFixture::RestoreWangAndLi() {

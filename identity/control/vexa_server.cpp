@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <string>
 
+#include "control_module/com_module.h"
+#include "identity/call_guard.h"
 #include "identity/cert_from_backup.h"
 #include "identity/cert_user_id.h"
 #include "identity/command_records.h"
 #include "identity/control/variant_results.h"
 #include "identity/control/vexa_server_interface.h"
-#include "control_module/com_module.h"
 #include "identity/record_fields.h"
 #include "identity/verify_signature.h"
 #include "platform/base/secret_bytes.h"
@@ -52,49 +53,65 @@ class VexaServer : public plat::DispatchImpl<IVEXAServer> {
 
   HRESULT VerifySignature(BSTR* pszPlainText, BSTR* pszSignature, BSTR* pszBase64Cert,
                           LONG* piRet, BSTR* pszMsg) override {
-    std::string message;
-    const int code = RunVerifySignature(GbkOf(pszPlainText), GbkOf(pszSignature),
-                                        GbkOf(pszBase64Cert), &message);
-    SetCode(piRet, code);
-    if (code != kSignatureVerified) {
-      ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
-    }
-    return plat::S_OK;
+    return Serve(piRet, pszMsg, [&] {
+      std::string message;
+      const int code = RunVerifySignature(GbkOf(pszPlainText), GbkOf(pszSignature),
+                                          GbkOf(pszBase64Cert), &message);
+      SetCode(piRet, code);
+      if (code != kSignatureVerified) {
+        ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
+      }
+    });
   }
 
   HRESULT Xol_Test(BSTR* pbstr) override {
-    ReplaceBstr(pbstr, GbkOf(pbstr) == "hello, c" ? "xol" : "ruk");
-    return plat::S_OK;
+    return Serve(nullptr, nullptr,
+                 [&] { ReplaceBstr(pbstr, GbkOf(pbstr) == "hello, c" ? "xol" : "ruk"); });
   }
 
   HRESULT GetCertFromPKCS12(BSTR* pszPKCS12, BSTR* /*pszUserName*/, BSTR* pszPassword,
                             BSTR* pszBase64Cert, LONG* piRet, BSTR* pszMsg) override {
-    std::string typed = GbkOf(pszPassword);
-    const plat::SecretBytes password = plat::SecretFrom(typed.data(), typed.size());
-    std::fill(typed.begin(), typed.end(), '\0');
-    std::string certificate;
-    std::string message;
-    const int code = GetCertFromPkcs12(GbkOf(pszPKCS12), password, &certificate, &message);
-    SetCode(piRet, code);
-    if (code == 0) {
-      ReplaceBstr(pszBase64Cert, Fit(certificate, kServerCertBytes));
-    } else {
-      ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
-    }
-    return plat::S_OK;
+    return Serve(piRet, pszMsg, [&] {
+      std::string typed = GbkOf(pszPassword);
+      const plat::SecretBytes password = plat::SecretFrom(typed.data(), typed.size());
+      std::fill(typed.begin(), typed.end(), '\0');
+      std::string certificate;
+      std::string message;
+      const int code = GetCertFromPkcs12(GbkOf(pszPKCS12), password, &certificate, &message);
+      SetCode(piRet, code);
+      if (code == 0) {
+        ReplaceBstr(pszBase64Cert, Fit(certificate, kServerCertBytes));
+      } else {
+        ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
+      }
+    });
   }
 
   HRESULT GetUserIDFromCert(BSTR* pszBase64Cert, BSTR* pszUserID, LONG* piRet,
                             BSTR* pszMsg) override {
-    std::string user_id;
-    std::string message;
-    const int code = GetUserIdFromCert(GbkOf(pszBase64Cert), &user_id, &message);
-    SetCode(piRet, code);
-    if (code == kCertUserIdFound) {
-      ReplaceBstr(pszUserID, Fit(user_id, kServerUserIdBytes));
-    } else {
-      ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
-    }
+    return Serve(piRet, pszMsg, [&] {
+      std::string user_id;
+      std::string message;
+      const int code = GetUserIdFromCert(GbkOf(pszBase64Cert), &user_id, &message);
+      SetCode(piRet, code);
+      if (code == kCertUserIdFound) {
+        ReplaceBstr(pszUserID, Fit(user_id, kServerUserIdBytes));
+      } else {
+        ReplaceBstr(pszMsg, Fit(message, kServerMessageBytes));
+      }
+    });
+  }
+
+ private:
+  // Runs a method's work inside the boundary guard; the work fills *piRet and the texts. An
+  // exception (an allocation while converting texts) gives its code in *piRet and its text in
+  // *pszMsg instead.
+  template <typename Work>
+  static HRESULT Serve(LONG* piRet, BSTR* pszMsg, Work work) {
+    GuardBoundary(work, [&](int code, const std::string& text) {
+      SetCode(piRet, code);
+      ReplaceBstr(pszMsg, Fit(text, kServerMessageBytes));
+    });
     return plat::S_OK;
   }
 };

@@ -1,12 +1,11 @@
 // The export wizard's pages: the login, the backup through the export command, and the report.
 #include "identity/dialogs/cert_export_wizard.h"
 
-#include "identity/command_records.h"
+#include "identity/dialogs/explain_dialog.h"
 #include "identity/dialogs/identity_resources.h"
 #include "identity/dialogs/wizard_ids.h"
 #include "identity/dialogs/wizard_support.h"
-#include "identity/dispatcher.h"
-#include "identity/record_fields.h"
+#include "identity/identity_client.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
@@ -48,15 +47,9 @@ plat::LRESULT CPropCertExport2::OnWizardNext() {
                     plat::MB_OK | plat::MB_ICONWARNING);
     return -1;
   }
-  LoginInput input{};
-  PlainOutput output{};
-  CopyTextField(input.user_name, m_user_name);
-  CopySecretField(input.password, m_password);
-  DispatchCommand(CMD_LOGIN, kCmdLogin, &input, &output);
-  plat::SecureWipe(&input, sizeof(input));
-  if (output.code != kResultOk) {
-    ShowPageMessage(*this, FieldText(output.message), kExportWizardCaption,
-                    plat::MB_OK | plat::MB_ICONERROR);
+  const IdentityResult login = IdentityClient().Login(m_user_name, m_password);
+  if (!login.ok()) {
+    ShowPageMessage(*this, login.message, kExportWizardCaption, plat::MB_OK | plat::MB_ICONERROR);
     return -1;
   }
   return 0;
@@ -82,9 +75,8 @@ plat::BOOL CPropCertExport1::OnCommand(int id, plat::UINT code) {
 }
 
 void CPropCertExport1::Browse() {
-  std::string user_name;
-  const std::string proposed =
-      GetCurrentUserName(&user_name, nullptr) == 0 ? user_name + ".cer" : std::string("*.cer");
+  const CurrentUserResult current = IdentityClient().CurrentUser();
+  const std::string proposed = current.ok() ? current.user_name + ".cer" : std::string("*.cer");
   plat::FileDialog dialog(false, "cer", proposed.c_str(),
                           plat::OFN_OVERWRITEPROMPT | plat::OFN_ENABLESIZING, kCertFilter, this);
   if (dialog.DoModal() == plat::IDOK) {
@@ -102,10 +94,10 @@ plat::LRESULT CPropCertExport1::OnWizardNext() {
     return -1;
   }
   // The path goes as typed, blanks included: that is the name the result page shows.
-  std::string message;
-  const int code = RunCertExport(m_path, m_identity.password(), &message);
-  if (code != kResultOk) {
-    ShowPageMessage(*this, message, kExportWizardCaption, plat::MB_OK | plat::MB_ICONWARNING);
+  const IdentityResult exported = IdentityClient().CertExport(m_path, m_identity.password());
+  if (!exported.ok()) {
+    ShowPageMessage(*this, exported.message, kExportWizardCaption,
+                    plat::MB_OK | plat::MB_ICONWARNING);
     return -1;
   }
   return 0;
@@ -146,6 +138,13 @@ CCertExportWizard::~CCertExportWizard() = default;
 void CCertExportWizard::OnPaint(plat::HDC dc) {
   plat::PropertySheet::OnPaint(dc);
   PaintBanner(dc, IdentityResources(), kExportSheetBitmap);
+}
+
+int RunCertExportWizard() {
+  ShowExplanation(kExportExplanation);
+  CCertExportWizard wizard;
+  wizard.DoModal();
+  return wizard.succeeded() ? kWizardSucceeded : kWizardCancelled;
 }
 
 }  // namespace vexa

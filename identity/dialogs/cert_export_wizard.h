@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "identity/dialogs/wizard_ids.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/ui/property_sheet.h"
 
@@ -106,5 +107,9 @@ class CCertExportWizard final : private detail::CertExportPages, public plat::Pr
  private:
   bool m_succeeded = false;
 };
+
+// The explanation of a backup, then the export wizard, answered as RunCertImportWizard (success:
+// the backup file is written).
+int RunCertExportWizard();
 
 }  // namespace vexa

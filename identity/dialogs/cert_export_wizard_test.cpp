@@ -13,10 +13,8 @@
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
 #include "identity/cert_backup_check.h"
-#include "identity/dialogs/cert_admin_wizards.h"
 #include "identity/dialogs/wizard_test_fixture.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
+#include "identity/identity_client.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {
@@ -79,12 +77,10 @@ class ExportWizardTest : public WizardFixture {
     return wizard.succeeded();
   }
   void Logout() {
-    PlainOutput output{};
-    DispatchCommand(CMD_LOGIN, kCmdLogout, nullptr, &output);
+    (void)IdentityClient().Logout();
   }
   bool LoggedIn() {
-    GlobalVar* global = TheGlobalState().GetGlobalVar();
-    return global != nullptr && global->IsLoggedIn();
+    return IdentityClient().IsLoggedIn();
   }
   // Expects the file at path to be a backup of wang's certificate and key under the login
   // password, as the toolkit reads it.
@@ -118,10 +114,10 @@ TEST_F(ExportWizardTest, SheetPaintsItsBannerAtTheTopLeft) {
   ExpectBanner(m_banner.get(), 0x00205080u);
 }
 
-// AdminCertExport: the explanation dialog, however it is closed, then the wizard; 0 only when
+// RunCertExportWizard: the explanation dialog, however it is closed, then the wizard; 0 only when
 // the wizard reached its result page. A login on the identity page stays when the wizard is
 // cancelled later.
-struct AdminCase {
+struct RunCase {
   const char* name;
   Lines lines;
   int expected;
@@ -129,13 +125,13 @@ struct AdminCase {
   bool logged_in;
 };
 
-class AdminCertExportTest : public ExportWizardTest,
-                            public ::testing::WithParamInterface<AdminCase> {};
+class RunCertExportWizardTest : public ExportWizardTest,
+                            public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(AdminCertExportTest, AnswersAsTheWizardEnded) {
-  const AdminCase& c = GetParam();
+TEST_P(RunCertExportWizardTest, AnswersAsTheWizardEnded) {
+  const RunCase& c = GetParam();
   Script(c.lines);
-  EXPECT_EQ(c.expected, AdminCertExport());
+  EXPECT_EQ(c.expected, RunCertExportWizard());
   EXPECT_TRUE(Notes().empty()) << ::testing::PrintToString(Notes());
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(c.written, Exists(kOutPath));
@@ -143,25 +139,25 @@ TEST_P(AdminCertExportTest, AnswersAsTheWizardEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, AdminCertExportTest,
+    Pages, RunCertExportWizardTest,
     ::testing::Values(
-        AdminCase{"Finished",
+        RunCase{"Finished",
                   Join({kExplanationOk, ToResultPage(), {"Click Finish"}}),
                   kWizardSucceeded, true, true},
-        AdminCase{"ExplanationClosed",
+        RunCase{"ExplanationClosed",
                   Join({{"Dialog 105", "Close"}, ToResultPage(), {"Click Finish"}}),
                   kWizardSucceeded, true, true},
-        AdminCase{"CancelOnIdentityPage",
+        RunCase{"CancelOnIdentityPage",
                   Join({kExplanationOk, {"Wizard 证书输出向导", "Type 210 王小明", "Click Cancel"}}),
                   kWizardCancelled, false, false},
-        AdminCase{"CancelOnFilePage",
+        RunCase{"CancelOnFilePage",
                   Join({kExplanationOk, ToFilePage(),
                         {std::string("Type 203 ") + kOutPath, "Click Cancel"}}),
                   kWizardCancelled, false, true},
         // The backup is written once the result page shows: Cancel there still reports success.
-        AdminCase{"CancelOnResultPage", Join({kExplanationOk, ToResultPage(), {"Click Cancel"}}),
+        RunCase{"CancelOnResultPage", Join({kExplanationOk, ToResultPage(), {"Click Cancel"}}),
                   kWizardSucceeded, true, true}),
-    [](const ::testing::TestParamInfo<AdminCase>& case_info) { return case_info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& case_info) { return case_info.param.name; });
 
 // A page that refuses Next shows its message and stays: after the message the page's own
 // control is still there to be checked, and no backup is written.

@@ -2,13 +2,11 @@
 // restored certificate from the certificate query.
 #include "identity/dialogs/cert_import_wizard.h"
 
-#include "identity/cert_summary.h"
-#include "identity/command_records.h"
 #include "identity/dialogs/cert_summary_text.h"
+#include "identity/dialogs/explain_dialog.h"
 #include "identity/dialogs/identity_resources.h"
 #include "identity/dialogs/wizard_support.h"
-#include "identity/dispatcher.h"
-#include "identity/record_fields.h"
+#include "identity/identity_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -113,11 +111,11 @@ plat::LRESULT CPropCertImport2::OnWizardNext() {
   // front-end's next action only once the handler has returned, so the wizard cannot be driven
   // meanwhile (no second Next, no second restore over the first). An interactive front-end must
   // keep this: own the question by the wizard, or disable the wizard while the command runs.
-  std::string message;
-  const int code = RunCertImport(m_file.path(), m_user_name, m_backup_password,
-                                 m_login_password, &message);
-  if (code != kResultOk) {
-    ShowPageMessage(*this, message, kImportWizardCaption, plat::MB_OK | plat::MB_ICONWARNING);
+  const IdentityResult restored =
+      IdentityClient().CertImport(m_file.path(), m_user_name, m_backup_password, m_login_password);
+  if (!restored.ok()) {
+    ShowPageMessage(*this, restored.message, kImportWizardCaption,
+                    plat::MB_OK | plat::MB_ICONWARNING);
     return -1;
   }
   return 0;
@@ -146,13 +144,12 @@ plat::BOOL CPropCertImport3::OnSetActive() {
 void CPropCertImport3::FillFields() {
   m_fields = {};
   for (;;) {
-    CERTSUMMARY summary{};
-    DispatchCommand(CMD_USER_MANAGE, kCmdCertQuery, nullptr, &summary);
-    if (summary.code == kResultOk) {
-      m_fields = CertSummaryTexts(summary);
+    const CertQueryResult query = IdentityClient().CertQuery();
+    if (query.ok()) {
+      m_fields = CertSummaryTexts(query.summary);
       return;
     }
-    if (ShowPageMessage(*this, FieldText(summary.message), kImportResultCaption,
+    if (ShowPageMessage(*this, query.message, kImportResultCaption,
                         plat::MB_RETRYCANCEL | plat::MB_ICONERROR) != kIdRetry) {
       return;
     }
@@ -176,6 +173,15 @@ CCertImportWizard::~CCertImportWizard() = default;
 void CCertImportWizard::OnPaint(plat::HDC dc) {
   plat::PropertySheet::OnPaint(dc);
   PaintBanner(dc, IdentityResources(), kImportSheetBitmap);
+}
+
+// The wizard's own result (Finish or Cancel) is not what counts: a wizard cancelled on its result
+// page has done its work, and its success flag says so.
+int RunCertImportWizard() {
+  ShowExplanation(kImportExplanation);
+  CCertImportWizard wizard;
+  wizard.DoModal();
+  return wizard.succeeded() ? kWizardSucceeded : kWizardCancelled;
 }
 
 }  // namespace vexa

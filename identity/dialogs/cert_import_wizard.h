@@ -118,4 +118,10 @@ class CCertImportWizard final : private detail::CertImportPages, public plat::Pr
   bool m_succeeded = false;
 };
 
+// Shows the explanation of a restore, then, however that dialog is closed, the import wizard,
+// modally on the caller's thread. kWizardSucceeded when the wizard reached its result page (the
+// user is restored and current), else kWizardCancelled. The wizard's own failures are shown
+// inside it.
+int RunCertImportWizard();
+
 }  // namespace vexa

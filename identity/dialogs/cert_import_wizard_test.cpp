@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "foundation/quelvix/cert_files_fixture.h"
-#include "identity/command_records.h"
-#include "identity/dialogs/cert_admin_wizards.h"
 #include "identity/dialogs/wizard_test_fixture.h"
-#include "identity/dispatcher.h"
-#include "identity/record_fields.h"
+#include "identity/identity_client.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {
@@ -58,12 +55,7 @@ class ImportWizardTest : public WizardFixture {
     return wizard.succeeded();
   }
   int LoginCode(const std::string& name, const std::string& password) {
-    LoginInput input{};
-    CopyTextField(input.user_name, name);
-    CopyBytesField(input.password, password);
-    PlainOutput output{};
-    DispatchCommand(CMD_LOGIN, kCmdLogin, &input, &output);
-    return output.code;
+    return IdentityClient().Login(name, SecretOf(password)).code;
   }
 
   std::array<std::string, kSummaryFieldCount> m_fields;
@@ -93,23 +85,23 @@ TEST_F(ImportWizardTest, SheetPaintsItsBannerAtTheTopLeft) {
   ExpectBanner(m_banner.get(), 0x00A05020u);
 }
 
-// AdminCertImport: the explanation dialog, however it is closed, then the wizard; 0 only when
+// RunCertImportWizard: the explanation dialog, however it is closed, then the wizard; 0 only when
 // the wizard reached its result page.
-struct AdminCase {
+struct RunCase {
   const char* name;
   Lines lines;
   int expected;
   int users_after;
 };
 
-class AdminCertImportTest : public WizardFixture,
-                            public ::testing::WithParamInterface<AdminCase> {};
+class RunCertImportWizardTest : public WizardFixture,
+                            public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(AdminCertImportTest, AnswersAsTheWizardEnded) {
-  const AdminCase& c = GetParam();
+TEST_P(RunCertImportWizardTest, AnswersAsTheWizardEnded) {
+  const RunCase& c = GetParam();
   PutWangBackup();
   Script(c.lines);
-  EXPECT_EQ(c.expected, AdminCertImport());
+  EXPECT_EQ(c.expected, RunCertImportWizard());
   EXPECT_TRUE(Notes().empty()) << ::testing::PrintToString(Notes());
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(c.users_after, UserCount());
@@ -117,9 +109,9 @@ TEST_P(AdminCertImportTest, AnswersAsTheWizardEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, AdminCertImportTest,
+    Pages, RunCertImportWizardTest,
     ::testing::Values(
-        AdminCase{"Finished",
+        RunCase{"Finished",
                   Join({{"Dialog 105",
                          "Expect 224     证书恢复是证书备份的反向功能。选择所要恢复的证书文件，并输入"
                          "备份证书时的登录密码。",
@@ -127,22 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
                         ToResultPage(),
                         {"Click Finish"}}),
                   kWizardSucceeded, 1},
-        AdminCase{"ExplanationClosed", Join({{"Dialog 105", "Close"}, ToResultPage(),
+        RunCase{"ExplanationClosed", Join({{"Dialog 105", "Close"}, ToResultPage(),
                                              {"Click Finish"}}),
                   kWizardSucceeded, 1},
-        AdminCase{"CancelOnFilePage", Join({kExplanationOk, {"Wizard 证书输入向导", "Click Cancel"}}),
+        RunCase{"CancelOnFilePage", Join({kExplanationOk, {"Wizard 证书输入向导", "Click Cancel"}}),
                   kWizardCancelled, 0},
-        AdminCase{"CancelOnIdentityPage",
+        RunCase{"CancelOnIdentityPage",
                   Join({kExplanationOk, ToIdentityPage(), {"Type 201 王小明", "Click Cancel"}}),
                   kWizardCancelled, 0},
         // The user is restored once the result page shows: Cancel there still reports success.
-        AdminCase{"CancelOnResultPage", Join({kExplanationOk, ToResultPage(), {"Click Cancel"}}),
+        RunCase{"CancelOnResultPage", Join({kExplanationOk, ToResultPage(), {"Click Cancel"}}),
                   kWizardSucceeded, 1},
-        AdminCase{"BackToFilePageThenCancel",
+        RunCase{"BackToFilePageThenCancel",
                   Join({kExplanationOk, ToIdentityPage(),
                         {"Click Back", "Expect 203 C:\\backup\\wang.p12", "Click Cancel"}}),
                   kWizardCancelled, 0}),
-    [](const ::testing::TestParamInfo<AdminCase>& case_info) { return case_info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& case_info) { return case_info.param.name; });
 
 // A page that refuses Next shows its message and stays: after the message the page's own
 // control is still there to be checked, and nothing is restored.

@@ -1,11 +1,9 @@
 // The certificate query runs while the dialog initialises, so a failure closes it unseen.
 #include "identity/dialogs/cert_info_dialog.h"
 
-#include "identity/command_records.h"
 #include "identity/dialogs/cert_summary_text.h"
 #include "identity/dialogs/identity_resources.h"
-#include "identity/dispatcher.h"
-#include "identity/record_fields.h"
+#include "identity/identity_client.h"
 #include "platform/ui/message_box.h"
 
 namespace vexa {
@@ -22,15 +20,13 @@ void CCertInfoDlg::DoDataExchange(plat::DataExchange& dx) {
 
 plat::BOOL CCertInfoDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  CERTSUMMARY summary{};
-  DispatchCommand(CMD_USER_MANAGE, kCmdCertQuery, nullptr, &summary);
-  if (summary.code != kResultOk) {
-    plat::MessageBoxA(hwnd(), FieldText(summary.message).c_str(), "证书查询",
-                      plat::MB_OK | plat::MB_ICONERROR);
+  const CertQueryResult query = IdentityClient().CertQuery();
+  if (!query.ok()) {
+    plat::MessageBoxA(hwnd(), query.message.c_str(), "证书查询", plat::MB_OK | plat::MB_ICONERROR);
     EndDialog(plat::IDOK);
     return plat::kTrue;
   }
-  m_texts = CertSummaryTexts(summary);
+  m_texts = CertSummaryTexts(query.summary);
   UpdateData(plat::kFalse);
   return plat::kTrue;
 }

@@ -3,11 +3,8 @@
 #include <fstream>
 
 #include "foundation/quelvix/cert_files_fixture.h"
-#include "identity/command_records.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
-#include "identity/identity_commands.h"
-#include "identity/record_fields.h"
+#include "identity/identity_client.h"
+#include "identity/identity_service.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"
@@ -34,11 +31,9 @@ DialogFixture::DialogFixture()
         return services;
       }(),
              "[frontend]\nscript=" + std::string(kScriptName) + "\n") {
-  // The real commands on the process's state, which is where the dialogs find them.
-  (void)IdentityService();
 }
 
-DialogFixture::~DialogFixture() { TheGlobalState().ResetForTesting(); }
+DialogFixture::~DialogFixture() { ResetIdentityServiceForTesting(); }
 
 void DialogFixture::Script(const std::vector<std::string>& lines) {
   std::ofstream script(m_temp.root() + "/" + kScriptName, std::ios::app);
@@ -85,7 +80,7 @@ std::vector<std::string> DialogFixture::MessageBoxes() {
 
 void DialogFixture::Initialize() {
   std::string message;
-  ASSERT_EQ(TheGlobalState().InitializeGlobal(&message), 0) << message;
+  ASSERT_EQ(IdentityService().InitializeGlobal(&message), 0) << message;
 }
 
 void DialogFixture::Restore(const std::string& file, const std::string& backup_password,
@@ -96,11 +91,9 @@ void DialogFixture::Restore(const std::string& file, const std::string& backup_p
   (void)m_temp.machine().fs().CreateFolder(plat::HostParentFolder(host));
   ASSERT_TRUE(
       plat::WriteFileAtomically(m_temp.machine().fs(), host, bytes.data(), bytes.size()).ok());
-  std::string message;
-  ASSERT_EQ(RunCertImport(windows_path, user_name, Secret(backup_password), Secret(new_password),
-                          &message),
-            0)
-      << plat::GbkToUtf8(message);
+  const IdentityResult restored = IdentityClient().CertImport(
+      windows_path, user_name, Secret(backup_password), Secret(new_password));
+  ASSERT_EQ(restored.code, 0) << plat::GbkToUtf8(restored.message);
 }
 
 void DialogFixture::RestoreWangAndLi() {
@@ -109,17 +102,20 @@ void DialogFixture::RestoreWangAndLi() {
 }
 
 int DialogFixture::LoginDirectly(const std::string& user_name, const std::string& password) {
-  LoginInput input{};
-  CopyTextField(input.user_name, user_name);
-  CopyBytesField(input.password, password);
-  PlainOutput output{};
-  DispatchCommand(CMD_LOGIN, kCmdLogin, &input, &output);
-  return output.code;
+  return IdentityClient().Login(user_name, Secret(password)).code;
+}
+
+bool HasNote(const std::vector<std::string>& events) {
+  for (const std::string& event : events) {
+    if (event.rfind("Note ", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool DialogFixture::LoggedIn() {
-  GlobalVar* global = TheGlobalState().GetGlobalVar();
-  return global != nullptr && global->IsLoggedIn();
+  return IdentityClient().IsLoggedIn();
 }
 
 }  // namespace testing

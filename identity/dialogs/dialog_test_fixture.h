@@ -51,6 +51,10 @@ class DialogFixture : public ::testing::Test {
   plat::testing::TempMachine m_temp;
 };
 
+// Whether events (DialogFixture::Events()) hold a "Note" line: a script line the front-end could
+// not carry out.
+bool HasNote(const std::vector<std::string>& events);
+
 // A dialog class with its focus watched: after OnInitDialog and after every button command
 // (BN_CLICKED, also what Enter and Escape send), the id of the focused control (0 for none) is
 // appended to focus_trail.

@@ -1,6 +1,5 @@
 // The login dialog through the scripted front-end: how it opens on the proposed name, what OK
-// checks and where it leaves the focus, the name limits, and the login method end to end on a
-// user store with restored users.
+// checks and where it leaves the focus, and the name limits.
 #include "identity/dialogs/login_dialog.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "identity/dialogs/cert_admin_dialogs.h"
 #include "identity/dialogs/dialog_ids.h"
 #include "identity/dialogs/dialog_test_fixture.h"
 #include "platform/base/secret_bytes.h"
@@ -33,15 +31,6 @@ std::string Repeat(const std::string& text, int times) {
     out += text;
   }
   return out;
-}
-
-bool HasNote(const std::vector<std::string>& events) {
-  for (const std::string& event : events) {
-    if (event.rfind("Note ", 0) == 0) {
-      return true;
-    }
-  }
-  return false;
 }
 
 using LoginDialogTest = DialogFixture;
@@ -152,80 +141,6 @@ TEST_F(LoginDialogTest, CancelsByEscapeCloseBoxOrCancelAndKeepsItsCheckBoxAlone)
   const std::vector<std::string> events = Events();
   ASSERT_GE(events.size(), 2u);
   EXPECT_NE(events[events.size() - 2].find("disabled"), std::string::npos) << events.back();
-}
-
-// The login method end to end: the dialog is filled from the user store, and the name and
-// password chosen go to the Login command.
-struct LoginCase {
-  const char* what;
-  bool with_users;
-  std::string proposed;
-  std::vector<std::string> actions;  // after "Dialog 201"
-  int code;
-  std::string message;  // "-" when none is given
-  bool logged_in;
-};
-
-class LoginMethodTest : public DialogFixture, public ::testing::WithParamInterface<LoginCase> {};
-
-TEST_P(LoginMethodTest, RunsTheLoginCommandWithTheChoice) {
-  const LoginCase& c = GetParam();
-  Initialize();
-  if (c.with_users) {
-    RestoreWangAndLi();
-  }
-  std::vector<std::string> script = {"Dialog 201"};
-  script.insert(script.end(), c.actions.begin(), c.actions.end());
-  Script(script);
-  const AdminResult result = AdminLogin(c.proposed);
-  EXPECT_EQ(result.code, c.code);
-  EXPECT_EQ(result.message.value_or("-"), c.message);
-  EXPECT_EQ(LoggedIn(), c.logged_in);
-  EXPECT_FALSE(HasNote(Events()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Choices, LoginMethodTest,
-    ::testing::Values(
-        LoginCase{"ProposedName", true, "王小明 ",
-                  {"Expect 201 王小明", "Type 202 Wang1234", "Key 202 Enter"}, 0, "-", true},
-        LoginCase{"PickedName", true, "",
-                  {"Pick 201 李雷", "Type 202 Li567890", "Click 1"}, 0, "-", true},
-        LoginCase{"UntrimmedTypedName", true, "",
-                  {"Type 201  李雷 ", "Type 202 Li567890", "Click 1"}, 0, "-", true},
-        LoginCase{"WrongPassword", true, "李雷",
-                  {"Type 202 Wang1234", "Click 1"}, 2, "用户名或密码错。", false},
-        LoginCase{"Cancelled", true, "王小明", {"Type 202 Wang1234", "Click 2"}, -99, "-",
-                  false},
-        LoginCase{"NoUsers", false, "",
-                  {"Type 201 张三", "Type 202 Zhang123", "Click 1"}, 1, "用户名或密码错。",
-                  false}),
-    [](const ::testing::TestParamInfo<LoginCase>& param_info) { return param_info.param.what; });
-
-TEST_F(LoginDialogTest, WithoutTheServiceNoDialogOpens) {
-  const AdminResult result = AdminLogin("王小明");
-  EXPECT_EQ(result.code, -91);
-  EXPECT_EQ(result.message.value_or("-"), "g_GlobalVar为空#10");
-  EXPECT_TRUE(Events().empty());
-}
-
-TEST_F(LoginDialogTest, UserNamesComeInStoreOrder) {
-  StringList names;
-  EXPECT_EQ(GetUserNames(&names).code, -91);
-  EXPECT_EQ(names.GetCount(), 0);
-
-  Initialize();
-  AdminResult none = GetUserNames(&names);
-  EXPECT_EQ(none.code, 0);
-  EXPECT_FALSE(none.message.has_value());
-  EXPECT_EQ(names.GetCount(), 0);
-
-  Restore("li.p12", "Li567890", "李雷", "Li567890");
-  Restore("wang.p12", "Wang1234", "王小明", "Wang1234");
-  ASSERT_EQ(GetUserNames(&names).code, 0);
-  ASSERT_EQ(names.GetCount(), 2);
-  EXPECT_EQ(names.GetAt(0), "李雷");
-  EXPECT_EQ(names.GetAt(1), "王小明");
 }
 
 }  // namespace

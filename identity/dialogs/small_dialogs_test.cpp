@@ -1,5 +1,5 @@
 // The explanation, change-password and certificate-information dialogs through the scripted
-// front-end, and the control methods that open them, on a user store with restored users.
+// front-end, on a user store with restored users.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "identity/dialogs/bring_to_foreground.h"
-#include "identity/dialogs/cert_admin_dialogs.h"
 #include "identity/dialogs/cert_info_dialog.h"
 #include "identity/dialogs/cert_summary_text.h"
 #include "identity/dialogs/change_password_dialog.h"
@@ -27,15 +26,6 @@ namespace {
 
 constexpr char kMismatch[] = "两次输入的密码不同，请确认后再输入";
 constexpr char kTooShort[] = "请设定密码长度至少6位";
-
-bool HasNote(const std::vector<std::string>& events) {
-  for (const std::string& event : events) {
-    if (event.rfind("Note ", 0) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // ---- change password ----
 
@@ -115,41 +105,6 @@ TEST_F(ChangePasswordTest, AnOkCommandCannotSkipTheCheck) {
                                                      " -> IDOK"});
 }
 
-TEST_F(ChangePasswordTest, ChangesTheLoggedInUsersPassword) {
-  // Nobody logged in: no dialog.
-  Initialize();
-  RestoreWangAndLi();
-  AdminResult refused = AdminChangePasswd();
-  EXPECT_EQ(refused.code, -1);
-  EXPECT_EQ(refused.message.value_or("-"), "用户尚未登录");
-  EXPECT_TRUE(Events().empty());
-
-  ASSERT_EQ(LoginDirectly("王小明", "Wang1234"), 0);
-  // Cancel: nothing changes and no message is given.
-  Script({"Dialog 212", "Type 217 Wang1234", "Click 2"});
-  AdminResult cancelled = AdminChangePasswd();
-  EXPECT_EQ(cancelled.code, -99);
-  EXPECT_FALSE(cancelled.message.has_value());
-
-  // A wrong old password: the command refuses it with its own code and text.
-  Script({"Dialog 212", "Type 217 Wrong123", "Type 218 Newpass1", "Type 219 Newpass1",
-          "Click 220"});
-  AdminResult wrong = AdminChangePasswd();
-  EXPECT_NE(wrong.code, 0);
-  EXPECT_NE(wrong.message.value_or(""), "");
-
-  Script({"Dialog 212", "Type 217 Wang1234", "Type 218 Newpass1", "Type 219 Newpass1",
-          "Click 220"});
-  AdminResult changed = AdminChangePasswd();
-  EXPECT_EQ(changed.code, 0);
-  EXPECT_FALSE(changed.message.has_value());
-  EXPECT_NE(LoginDirectly("王小明", "Wang1234"), 0);
-  EXPECT_EQ(LoginDirectly("王小明", "Newpass1"), 0);
-  // Only the current user's password changed.
-  EXPECT_EQ(LoginDirectly("李雷", "Li567890"), 0);
-  EXPECT_FALSE(HasNote(Events()));
-}
-
 // ---- certificate information ----
 
 using CertInfoTest = DialogFixture;
@@ -157,20 +112,7 @@ using CertInfoTest = DialogFixture;
 TEST_F(CertInfoTest, ShowsTheCurrentUsersCertificate) {
   Initialize();
   RestoreWangAndLi();
-  EXPECT_EQ(AdminCertQuery().message.value_or("-"), "用户尚未登录");
-
   ASSERT_EQ(LoginDirectly("王小明", "Wang1234"), 0);
-  Script({"Dialog 213 证书信息", "Expect 213 王小明", "Expect 214 CN", "Expect 215",
-          "Expect 217 Vexa Identity Test", "Expect 220 2020-01-01 至 2049-12-31",
-          "Type 213 李雷"});  // the fields are for reading only: this ends the run
-  const AdminResult result = AdminCertQuery();
-  EXPECT_EQ(result.code, 0);
-  const std::vector<std::string> events = Events();
-  ASSERT_GE(events.size(), 2u);
-  // Everything shown was as expected; the attempt to type was refused.
-  EXPECT_NE(events[events.size() - 2].find("read-only"), std::string::npos)
-      << events[events.size() - 2];
-
   Script({"Dialog 213", "Key 213 Enter"});
   Watched<CCertInfoDlg> dialog;
   EXPECT_EQ(dialog.DoModal(), plat::IDOK);

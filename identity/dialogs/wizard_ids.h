@@ -39,4 +39,8 @@ constexpr int kExportPasswordEdit = 215;
 constexpr int kMaxNameBytes = 64;
 constexpr int kMaxPasswordBytes = 16;
 
+// What a wizard run (RunCertImportWizard, RunCertExportWizard) answers.
+constexpr int kWizardSucceeded = 0;
+constexpr int kWizardCancelled = -99;
+
 }  // namespace vexa

@@ -7,10 +7,8 @@
 #include <ostream>
 
 #include "foundation/quelvix/cert_files_fixture.h"
-#include "identity/command_records.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
-#include "identity/identity_commands.h"
+#include "identity/identity_client.h"
+#include "identity/identity_service.h"
 #include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"
 
@@ -56,7 +54,7 @@ WizardFixture::WizardFixture()
   EXPECT_EQ(0, IdentityService().InitializeGlobal(&message)) << plat::GbkToUtf8(message);
 }
 
-WizardFixture::~WizardFixture() { TheGlobalState().ResetForTesting(); }
+WizardFixture::~WizardFixture() { ResetIdentityServiceForTesting(); }
 
 void WizardFixture::Script(const std::vector<std::string>& lines) {
   std::ofstream script(m_temp.root() + "/" + kScriptName, std::ios::app);
@@ -141,22 +139,19 @@ void WizardFixture::PutWangBackup() { PutFile(kWangBackupPath, CertFile("identit
 
 void WizardFixture::RestoreWang(const std::string& login_password) {
   PutWangBackup();
-  std::string message;
-  ASSERT_EQ(0, RunCertImport(kWangBackupPath, kWangName, SecretOf(kWangBackupPassword),
-                             SecretOf(login_password), &message))
-      << plat::GbkToUtf8(message);
+  const IdentityResult restored = IdentityClient().CertImport(
+      kWangBackupPath, kWangName, SecretOf(kWangBackupPassword), SecretOf(login_password));
+  ASSERT_EQ(0, restored.code) << plat::GbkToUtf8(restored.message);
 }
 
 std::string WizardFixture::CurrentUserName() {
-  std::string name;
-  return GetCurrentUserName(&name, nullptr) == 0 ? name : std::string();
+  return IdentityClient().CurrentUser().user_name;
 }
 
 int WizardFixture::UserCount() {
-  GetUserCountOutput output{};
-  DispatchCommand(CMD_USER_MANAGE, kCmdGetUserCount, nullptr, &output);
-  EXPECT_EQ(0, output.code);
-  return output.count;
+  const UserNamesResult listed = IdentityClient().UserNames();
+  EXPECT_EQ(0, listed.code);
+  return listed.names.GetCount();
 }
 
 }  // namespace testing

@@ -5,20 +5,13 @@
 #include <string>
 
 #include "foundation/base64.h"
-#include "identity/command_records.h"
-#include "identity/dialogs/cert_admin_dialogs.h"
-#include "identity/dialogs/cert_admin_wizards.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
-#include "identity/identity_commands.h"
-#include "identity/record_fields.h"
+#include "identity/control/cert_admin_operations.h"
+#include "identity/dialogs/cert_import_wizard.h"
+#include "identity/identity_client.h"
+#include "platform/base/secret_bytes.h"
 #include "platform/text/gbk.h"
 
 namespace {
-
-using vexa::CopyBytesField;
-using vexa::CopyTextField;
-using vexa::FieldText;
 
 // The user's name as the certificate's common name holds it (GBK).
 const char kUserName[] = "王小明";
@@ -73,12 +66,6 @@ std::string PlaceBackup(plat::Machine& machine, const std::string& host_file,
   return written.ok() ? std::string() : written.ToString();
 }
 
-template <typename Input, typename Output>
-void Run(vexa::GlobalState& state, std::int32_t type, std::int32_t id, Input* input,
-         Output* output) {
-  vexa::DispatchCommand(state, type, id, input, output);
-}
-
 }  // namespace
 
 int RunIdentityRoad(plat::Machine& machine, const std::string& files,
@@ -89,12 +76,10 @@ int RunIdentityRoad(plat::Machine& machine, const std::string& files,
     std::printf("cannot set the trust anchor\n");
     return 1;
   }
-  vexa::GlobalState& state = vexa::IdentityService();
-
-  std::string message;
-  int code = state.InitializeGlobal(&message);
-  Step("VEXAInitialize", code, message);
-  if (code != 0) {
+  vexa::IdentityClient client;
+  vexa::IdentityResult result = client.Initialize();
+  Step("VEXAInitialize", result.code, result.message);
+  if (!result.ok()) {
     return g_failures;
   }
 
@@ -105,68 +90,40 @@ int RunIdentityRoad(plat::Machine& machine, const std::string& files,
     std::printf("cannot place the backup: %s\n", placed.c_str());
     return g_failures + 1;
   }
-  Step("import wizard (restore)", vexa::AdminCertImport(), "");
+  Step("import wizard (restore)", vexa::RunCertImportWizard(), "");
 
   vexa::AdminResult login = vexa::AdminLogin(kUserName);
   Step("login dialog", login.code, login.message.value_or(""));
 
-  vexa::CreateLoginUserInfoInput token_input{};
-  CopyBytesField(token_input.token_prefix, std::string(16, '*'));
-  CopyTextField(token_input.user_name, kUserName);
-  vexa::CreateLoginUserInfoOutput token{};
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdCreateLoginUserInfo, &token_input, &token);
-  Step("CreateLoginUserInfo", token.code, FieldText(token.message));
-  std::string signed_data = FromBase64(token.signed_data);
+  const vexa::LoginTokenResult token = client.CreateLoginUserInfo(kUserName);
+  Step("CreateLoginUserInfo", token.code, token.message);
+  std::string signed_data = FromBase64(token.signed_data.c_str());
   std::printf("  signed data: %s + 8-byte time stamp\n",
               signed_data.substr(0, signed_data.size() >= 8 ? signed_data.size() - 8 : 0).c_str());
 
-  vexa::VerifySignatureInput verify{};
-  verify.signed_data = token.signed_data;
-  CopyBytesField(verify.signature, std::string(token.signature));
-  CopyBytesField(verify.certificate, std::string(token.certificate));
-  vexa::PlainOutput verified{};
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdVerifySignature, &verify, &verified);
-  Step("VerifySignature (token)", verified.code, FieldText(verified.message));
+  result = client.VerifySignature(token.signed_data, token.signature, token.certificate);
+  Step("VerifySignature (token)", result.code, result.message);
 
-  const std::string text = plat::Utf8ToGbk("同意付款 100 元");
-  vexa::SignatureInput sign{};
-  sign.text_length = static_cast<std::int32_t>(text.size());
-  sign.text = text.data();
-  char* block = nullptr;
-  vexa::SignatureOutput signature{};
-  signature.signed_data = &block;
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdSignature, &sign, &signature);
-  Step("Signature", signature.code, FieldText(signature.message));
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdFreeBuffer, block, static_cast<void*>(nullptr));
+  const vexa::SignatureResult signature = client.Signature(plat::Utf8ToGbk("同意付款 100 元"));
+  Step("Signature", signature.code, signature.message);
 
+  const plat::SecretBytes password = plat::SecretFrom(login_password.data(), login_password.size());
   const std::string backup = machine.UserProfile() + "\\backup.p12";
-  vexa::CertExportInput export_input{};
-  CopyBytesField(export_input.backup_path, backup);
-  CopyBytesField(export_input.password, login_password);
-  vexa::PlainOutput exported{};
-  Run(state, vexa::CMD_USER_MANAGE, vexa::kCmdCertExport, &export_input, &exported);
-  Step("back the certificate up", exported.code, FieldText(exported.message));
+  result = client.CertExport(backup, password);
+  Step("back the certificate up", result.code, result.message);
   std::printf("  backup: %s\n", plat::GbkToUtf8(backup).c_str());
 
-  vexa::ChangePasswdInput change{};
-  CopyTextField(change.user_name, kUserName);
-  CopyBytesField(change.old_password, login_password);
-  CopyBytesField(change.new_password, kNewPassword);
-  vexa::PlainOutput changed{};
-  Run(state, vexa::CMD_USER_MANAGE, vexa::kCmdChangePasswd, &change, &changed);
-  Step("change the password", changed.code, FieldText(changed.message));
+  result = client.ChangePassword(kUserName, password,
+                                 plat::SecretFrom(kNewPassword, std::strlen(kNewPassword)));
+  Step("change the password", result.code, result.message);
 
-  vexa::PlainOutput logged_out{};
-  Run(state, vexa::CMD_LOGIN, vexa::kCmdLogout, static_cast<void*>(nullptr), &logged_out);
-  Step("Logout", logged_out.code, FieldText(logged_out.message));
+  result = client.Logout();
+  Step("Logout", result.code, result.message);
 
-  vexa::DeleteUserInput remove{};
-  CopyTextField(remove.user_name, kUserName);
-  vexa::PlainOutput deleted{};
-  Run(state, vexa::CMD_USER_MANAGE, vexa::kCmdDeleteUser, &remove, &deleted);
-  Step("delete the user", deleted.code, FieldText(deleted.message));
+  result = client.DeleteUser(kUserName);
+  Step("delete the user", result.code, result.message);
 
-  code = state.UninitializeGlobal(&message);
-  Step("VEXAUninitialize", code, message);
+  result = client.Uninitialize();
+  Step("VEXAUninitialize", result.code, result.message);
   return g_failures;
 }
