@@ -152,19 +152,11 @@ bool AttachmentExchange::Exchange(char* body, std::size_t body_size, const std::
   }
   request.AddHeader("Content-Length", std::to_string(body_size).c_str());
 
-  // The server URL's scheme decides TLS, and its explicit port is used.
-  std::string host = m_host;
-  std::string port;
-  std::size_t colon = host.find(':');
-  if (colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host.erase(colon);
-  }
+  // The server URL's scheme decides TLS; its explicit port stays in the host text.
   BOOL secure = IsHttpsUrl(m_serverURL) ? TRUE : FALSE;
   char* response = nullptr;
   int length = 0;
-  BOOL ok = request.SendHttpRequest(secure, 0, nullptr, host.c_str(),
-                                    port.empty() ? nullptr : port.c_str(), m_path.c_str(),
+  BOOL ok = request.SendHttpRequest(secure, 0, nullptr, m_host.c_str(), nullptr, m_path.c_str(),
                                     body, static_cast<DWORD>(body_size), &response, &length);
   // A failed request leaves the list as it was: its error text is no answer of the server.
   if (ok && response != nullptr && length > 0) {

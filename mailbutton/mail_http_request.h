@@ -29,8 +29,9 @@ class CHttpRequest {
   int AddHeader(const char* name, const char* value);
 
   // One request. verb: 0 POST, 1 GET, 2 HEAD, 3 PUT, 4 LINK, 5 DELETE, 6 UNLINK. proxy: null
-  // (discover), "NONEPROXY" or "server;user;password". port: the explicit port of the server
-  // URL, or null/"" for 443 when secure is 1 and 80 otherwise. Every status but 200 fails with
+  // (discover), "NONEPROXY" or "server;user;password". server: the host, with the server URL's
+  // explicit port as "host:port"; without one, 443 when secure is 1 and 80 otherwise. port is
+  // not read. Every status but 200 fails with
   // "SendRequest of CHttpFile failed.", a body that cannot be held with "No enough memory.", a
   // network failure with the platform's message (at most 127 bytes). *response receives a
   // buffer on every path; m_rawHeaders changes only on success.
