@@ -561,8 +561,9 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
 
   // Redirects are followed here, one request per hop, rather than inside libcurl: each hop
   // gets the cookies of its own host, path and scheme, and the cookies each answer sets are
-  // filed under the URL that sent them.
+  // filed under the URL that sent them. The deadline covers all hops together.
   constexpr int kMaxRedirects = 10;
+  std::int64_t used_us = 0;
   std::string proxy;
   std::string cookie_header;
   std::unique_ptr<curl_slist, SlistDeleter> header_list;
@@ -586,9 +587,17 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
       cookie_header = CookieHeaderFor(hop.url);
     }
     curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.empty() ? nullptr : cookie_header.c_str());
+    std::int64_t left_ms = settings.request_timeout_ms - used_us / 1000;
+    if (left_ms <= 0) {
+      return Fail(TransferFailure::Timeout);
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left_ms));
 
     state.StartAnswer();
     code = curl_easy_perform(h);
+    curl_off_t hop_us = 0;
+    curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &hop_us);
+    used_us += hop_us;
     if (request.cookies == AutomaticCookies::Send && state.headers_complete) {
       StoreSetCookies(hop.url, ParseHttpHeaders(state.raw_headers).GetAll("Set-Cookie"));
     }

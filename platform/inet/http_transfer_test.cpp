@@ -111,13 +111,17 @@ TEST(HttpTransferTest, HostileAnswersFailWithTheirOwnKind) {
       {"binary garbage", std::string("\x00\xff\x13garbage\r\n\r\n", 14), Ending::Close,
        TransferFailure::BadResponse},
       {"hangs", "", Ending::Hang, TransferFailure::Timeout},
+      {"trickles a byte at a time",
+       "HTTP/1.1 200 X\r\nContent-Length: 4000\r\n\r\n", Ending::Trickle,
+       TransferFailure::Timeout},
       {"over the cap", HttpResponse(200, std::string(5000, 'x')), Ending::KeepAlive,
        TransferFailure::TooLarge},
       {"over the cap, length unannounced",
        "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'), Ending::Close,
        TransferFailure::TooLarge},
   };
-  testing::TempMachine machine({}, "[inet]\nmax_response_bytes=4096\nstall_timeout_ms=1000\n");
+  testing::TempMachine machine(
+      {}, "[inet]\nmax_response_bytes=4096\nstall_timeout_ms=1000\nrequest_timeout_ms=2000\n");
   for (const Case& c : cases) {
     RawHttpServer server(Answer(c.reply, c.ending));
     HttpTransferResult got = Transfer(Get(server.port(), "/"));
