@@ -58,6 +58,21 @@ int CHttpRequest::AddHeader(const char* name, const char* value) {
 BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
                                    [[maybe_unused]] const char* port, const char* object, void* body,
                                    DWORD body_length, char** response, int* response_length) {
+  return Send(secure, verb, proxy, server, object, body, body_length, nullptr, response,
+              response_length);
+}
+
+BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                                   [[maybe_unused]] const char* port, const char* object,
+                                   const plat::HttpBodySource& body, char** response,
+                                   int* response_length) {
+  return Send(secure, verb, proxy, server, object, nullptr, 0, &body, response, response_length);
+}
+
+BOOL CHttpRequest::Send(BOOL secure, int verb, const char* proxy, const char* server,
+                        const char* object, const void* body, DWORD body_length,
+                        const plat::HttpBodySource* source, char** response,
+                        int* response_length) {
   try {
     http_common::ProxyChoice choice = http_common::ChooseProxy(
         proxy, http_common::CommReading::Strict, http_common::ProxyCredentials::Apply);
@@ -83,6 +98,7 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
     request.headers = headers;
     request.body = body;
     request.body_size_bytes = body != nullptr ? body_length : 0;
+    request.body_source = source;
     request.redirects = plat::Redirects::Follow;
     request.cookies = plat::AutomaticCookies::Send;
 

@@ -9,6 +9,7 @@
 
 #include "platform/base/secret_bytes.h"
 #include "platform/base/win_types.h"
+#include "platform/inet/http_transfer.h"
 
 namespace dorvik {
 
@@ -39,6 +40,12 @@ class CHttpRequest {
                        const char* port, const char* object, void* body, DWORD body_length,
                        char** response, int* response_length);
 
+  // The same request with a body read as it is sent, so a large upload is never held whole;
+  // body must outlive the call.
+  BOOL SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                       const char* port, const char* object, const plat::HttpBodySource& body,
+                       char** response, int* response_length);
+
   // The value of the first header line of m_rawHeaders that begins with name (case-sensitive,
   // a prefix of a longer name matches too): the text between its ":" and the line's CR LF,
   // unchanged. "" before a successful request; the whole of m_rawHeaders for an empty name.
@@ -52,6 +59,11 @@ class CHttpRequest {
 
   std::string m_rawHeaders;
   std::list<std::string> m_headers;
+
+ private:
+  BOOL Send(BOOL secure, int verb, const char* proxy, const char* server, const char* object,
+            const void* body, DWORD body_length, const plat::HttpBodySource* source,
+            char** response, int* response_length);
 };
 
 }  // namespace dorvik

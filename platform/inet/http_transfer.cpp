@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -345,6 +346,8 @@ TransferFailure FailureOf(CURLcode code) {
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
       return TransferFailure::BadResponse;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransferFailure::Stopped;
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:
       return TransferFailure::RedirectRefused;
@@ -403,19 +406,55 @@ Hop NextHop(const Hop& hop, long status, const std::string& location, const Url&
   return next;
 }
 
+std::size_t OnReadBody(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto* source = static_cast<const HttpBodySource*>(user);
+  std::size_t produced = 0;
+  try {
+    if (!source->read(buffer, size * count, &produced)) {
+      return CURL_READFUNC_ABORT;
+    }
+  } catch (...) {
+    return CURL_READFUNC_ABORT;
+  }
+  return produced;
+}
+
+int OnSeekBody(void* user, curl_off_t offset, int origin) {
+  auto* source = static_cast<const HttpBodySource*>(user);
+  try {
+    return offset == 0 && origin == SEEK_SET && source->rewind && source->rewind()
+               ? CURL_SEEKFUNC_OK
+               : CURL_SEEKFUNC_CANTSEEK;
+  } catch (...) {
+    return CURL_SEEKFUNC_FAIL;
+  }
+}
+
+// Requires: a hop after the first has rewound a body source.
 void ApplyMethod(CURL* h, const HttpTransferRequest& request, const Hop& hop) {
   static const char kEmpty[] = "";
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-  bool body = hop.with_body && request.body != nullptr && request.body_size_bytes > 0;
+  const HttpBodySource* source = hop.with_body ? request.body_source : nullptr;
+  bool body = source != nullptr ||
+              (hop.with_body && request.body != nullptr && request.body_size_bytes > 0);
   if (hop.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (hop.method == "GET" && !body) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? request.body : kEmpty);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(body ? request.body_size_bytes : 0));
+    if (source != nullptr) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnReadBody);
+      curl_easy_setopt(h, CURLOPT_READDATA, source);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &OnSeekBody);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, source);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(source->size_bytes));
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? request.body : kEmpty);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(body ? request.body_size_bytes : 0));
+    }
     if (hop.method != "POST") {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
@@ -614,6 +653,10 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
       return Fail(TransferFailure::RedirectRefused);  // never from https to http
     }
     hop = NextHop(hop, status, location, next.value());
+    if (hop.with_body && request.body_source != nullptr &&
+        !(request.body_source->rewind && request.body_source->rewind())) {
+      return Fail(TransferFailure::Stopped);
+    }
   }
 
   if (state.reporter != nullptr && reporter.response_started) {
