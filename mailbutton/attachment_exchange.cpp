@@ -3,12 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 
-#include "http_common/large_block.h"
 #include "mailbutton/file_helpers.h"
 #include "mailbutton/mail_http_request.h"
+#include "mailbutton/multipart_body.h"
 #include "platform/machine/machine.h"
 #include "platform/ui/message_box.h"
 
@@ -105,27 +104,22 @@ bool AttachmentExchange::UploadAttachment(const std::string& path) {
   std::string boundary = UploadBoundary();
   std::string head = UploadHead(boundary, m_records, path);
   std::string tail = UploadTail(boundary);
-  // The file may be large: it is read straight into the one block the body is sent from,
-  // between the head and the tail, with no copy of its own.
-  std::unique_ptr<char[]> body;
-  std::size_t file_size = 0;
+  // The file may be large: it is read as it is sent, between the head and the tail.
+  std::unique_ptr<plat::File> file;
+  std::uint64_t file_size = 0;
   if (UsableInHeader(path)) {
-    file_size = ReadWholeFileInto(path, [&](std::size_t size) -> char* {
-      std::size_t parts = head.size() + tail.size();
-      if (size > std::numeric_limits<std::size_t>::max() - parts) {
-        return nullptr;
-      }
-      body = http_common::NewLargeBlock(parts + size);
-      return body ? body.get() + head.size() : nullptr;
-    });
+    file = OpenFile(path, plat::OpenMode::Read);
+  }
+  if (file) {
+    plat::Result<std::uint64_t> size = file->Size();
+    file_size = size.ok() ? size.value() : 0;
   }
   if (file_size == 0) {
     ShowNotice("零字节文件不允许上传！");
     return false;
   }
-  std::memcpy(body.get(), head.data(), head.size());
-  std::memcpy(body.get() + head.size() + file_size, tail.data(), tail.size());
-  return Exchange(body.get(), head.size() + file_size + tail.size(), boundary, true);
+  MultipartBody body(head, std::move(file), file_size, tail);
+  return Exchange(body.source(), boundary, true);
 }
 
 bool AttachmentExchange::DeleteAttachment(int position) {
@@ -134,10 +128,11 @@ bool AttachmentExchange::DeleteAttachment(int position) {
     return false;
   }
   std::string body = DeleteBody(m_records[static_cast<std::size_t>(position)].FileAlias);
-  return Exchange(&body[0], body.size(), kDeleteBoundary, false);
+  MultipartBody source(std::move(body), nullptr, 0, "");
+  return Exchange(source.source(), kDeleteBoundary, false);
 }
 
-bool AttachmentExchange::Exchange(char* body, std::size_t body_size, const std::string& boundary,
+bool AttachmentExchange::Exchange(const plat::HttpBodySource& body, const std::string& boundary,
                                   bool with_cookie) {
   CHttpRequest request;
   request.AddHeader("Accept",
@@ -150,22 +145,14 @@ bool AttachmentExchange::Exchange(char* body, std::size_t body_size, const std::
   if (with_cookie) {
     request.AddHeader("Cookie", "ZOKCTmp=NULL");
   }
-  request.AddHeader("Content-Length", std::to_string(body_size).c_str());
+  request.AddHeader("Content-Length", std::to_string(body.size_bytes).c_str());
 
-  // The server URL's scheme decides TLS, and its explicit port is used.
-  std::string host = m_host;
-  std::string port;
-  std::size_t colon = host.find(':');
-  if (colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host.erase(colon);
-  }
+  // The server URL's scheme decides TLS; its explicit port stays in the host text.
   BOOL secure = IsHttpsUrl(m_serverURL) ? TRUE : FALSE;
   char* response = nullptr;
   int length = 0;
-  BOOL ok = request.SendHttpRequest(secure, 0, nullptr, host.c_str(),
-                                    port.empty() ? nullptr : port.c_str(), m_path.c_str(),
-                                    body, static_cast<DWORD>(body_size), &response, &length);
+  BOOL ok = request.SendHttpRequest(secure, 0, nullptr, m_host.c_str(), nullptr, m_path.c_str(),
+                                    body, &response, &length);
   // A failed request leaves the list as it was: its error text is no answer of the server.
   if (ok && response != nullptr && length > 0) {
     std::vector<AttachmentRecord> parsed;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+#include "platform/inet/http_transfer.h"
 
 namespace dorvik {
 
@@ -51,7 +52,7 @@ class AttachmentExchange {
   std::string m_path;  // without its leading "/"
 
  private:
-  bool Exchange(char* body, std::size_t body_size, const std::string& boundary, bool with_cookie);
+  bool Exchange(const plat::HttpBodySource& body, const std::string& boundary, bool with_cookie);
 };
 
 // The value of attribute name inside a tag's text (see the web-mail answers): found by plain

@@ -17,19 +17,6 @@ constexpr std::size_t kMaxWriteBytes = 100000000;
 constexpr std::size_t kMaxValueBytes = 1024;
 constexpr char kProductKey[] = "SOFTWARE\\QRN\\VEXA";
 
-std::unique_ptr<plat::File> OpenFile(const std::string& path, plat::OpenMode mode) {
-  plat::Machine& machine = plat::CurrentMachine();
-  plat::Result<std::string> host_path = machine.ResolvePath(path);
-  if (!host_path.ok()) {
-    return nullptr;
-  }
-  plat::Result<std::unique_ptr<plat::File>> file = machine.fs().Open(host_path.value(), mode);
-  if (!file.ok()) {
-    return nullptr;
-  }
-  return std::move(file.value());
-}
-
 std::string ProductKeyName(const std::string& subkey) {
   std::string key = kProductKey;
   if (key.back() != '\\') {
@@ -49,6 +36,19 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 }  // namespace
+
+std::unique_ptr<plat::File> OpenFile(const std::string& path, plat::OpenMode mode) {
+  plat::Machine& machine = plat::CurrentMachine();
+  plat::Result<std::string> host_path = machine.ResolvePath(path);
+  if (!host_path.ok()) {
+    return nullptr;
+  }
+  plat::Result<std::unique_ptr<plat::File>> file = machine.fs().Open(host_path.value(), mode);
+  if (!file.ok()) {
+    return nullptr;
+  }
+  return std::move(file.value());
+}
 
 std::string ReadFileToString(const std::string& path) {
   std::unique_ptr<plat::File> file = OpenFile(path, plat::OpenMode::Read);

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/machine/file_system.h"
 #include "platform/registry/registry_api.h"
 
 namespace dorvik {
@@ -18,6 +20,10 @@ std::string ReadFileToString(const std::string& path);
 // opened, nothing shown); a file that cannot be opened shows "open fail" with the path as
 // caption and gives 0. Otherwise the count written (0 for empty data, or when the write failed).
 unsigned int WriteStringToFile(const std::string& data, const std::string& path);
+
+// The file at a Windows path of the machine, opened through its file system; nullptr when it
+// cannot be resolved or opened.
+std::unique_ptr<plat::File> OpenFile(const std::string& path, plat::OpenMode mode);
 
 // The whole file read at once by its size; "" when it is missing, empty or unreadable.
 std::string ReadWholeFile(const std::string& path);

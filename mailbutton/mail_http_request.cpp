@@ -10,6 +10,7 @@
 
 #include "http_common/exchange.h"
 #include "http_common/proxy_choice.h"
+#include "platform/inet/url.h"
 
 namespace dorvik {
 namespace {
@@ -55,25 +56,49 @@ int CHttpRequest::AddHeader(const char* name, const char* value) {
 }
 
 BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
-                                   const char* port, const char* object, void* body,
+                                   [[maybe_unused]] const char* port, const char* object, void* body,
                                    DWORD body_length, char** response, int* response_length) {
+  return Send(secure, verb, proxy, server, object, body, body_length, nullptr, response,
+              response_length);
+}
+
+BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                                   [[maybe_unused]] const char* port, const char* object,
+                                   const plat::HttpBodySource& body, char** response,
+                                   int* response_length) {
+  return Send(secure, verb, proxy, server, object, nullptr, 0, &body, response, response_length);
+}
+
+BOOL CHttpRequest::Send(BOOL secure, int verb, const char* proxy, const char* server,
+                        const char* object, const void* body, DWORD body_length,
+                        const plat::HttpBodySource* source, char** response,
+                        int* response_length) {
   try {
     http_common::ProxyChoice choice = http_common::ChooseProxy(
         proxy, http_common::CommReading::Strict, http_common::ProxyCredentials::Apply);
     const char* method = http_common::VerbMethod(verb);
-    // The server URL's explicit port is used; without one, the scheme's port.
+    // The port argument is not read: the server URL's explicit port travels in the host text
+    // ("host:port"); without one, the secure flag's port.
+    std::string host = server != nullptr ? server : "";
     std::uint16_t port_number = secure == 1 ? 443 : 80;
-    bool port_ok = port == nullptr || *port == '\0' ||
-                   http_common::ReadPort(port, secure == 1, &port_number);
+    bool port_ok = true;
+    std::size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+      plat::Result<std::uint16_t> explicit_port = plat::ParsePort(host.substr(colon + 1));
+      port_ok = explicit_port.ok();
+      port_number = port_ok ? explicit_port.value() : port_number;
+      host.erase(colon);
+    }
     std::string headers;
     if (server == nullptr || method == nullptr || !port_ok || !HeaderText(m_headers, &headers)) {
       return FailWith(kInvalidUrl, response, response_length);
     }
     plat::HttpTransferRequest request = http_common::NewTransferRequest(
-        kUserAgent, choice, method, secure != 0, server, port_number, object);
+        kUserAgent, choice, method, secure != 0, host.c_str(), port_number, object);
     request.headers = headers;
     request.body = body;
     request.body_size_bytes = body != nullptr ? body_length : 0;
+    request.body_source = source;
     request.redirects = plat::Redirects::Follow;
     request.cookies = plat::AutomaticCookies::Send;
 

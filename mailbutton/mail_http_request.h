@@ -9,6 +9,7 @@
 
 #include "platform/base/secret_bytes.h"
 #include "platform/base/win_types.h"
+#include "platform/inet/http_transfer.h"
 
 namespace dorvik {
 
@@ -29,13 +30,20 @@ class CHttpRequest {
   int AddHeader(const char* name, const char* value);
 
   // One request. verb: 0 POST, 1 GET, 2 HEAD, 3 PUT, 4 LINK, 5 DELETE, 6 UNLINK. proxy: null
-  // (discover), "NONEPROXY" or "server;user;password". port: the explicit port of the server
-  // URL, or null/"" for 443 when secure is 1 and 80 otherwise. Every status but 200 fails with
+  // (discover), "NONEPROXY" or "server;user;password". server: the host, with the server URL's
+  // explicit port as "host:port"; without one, 443 when secure is 1 and 80 otherwise. port is
+  // not read. Every status but 200 fails with
   // "SendRequest of CHttpFile failed.", a body that cannot be held with "No enough memory.", a
   // network failure with the platform's message (at most 127 bytes). *response receives a
   // buffer on every path; m_rawHeaders changes only on success.
   BOOL SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
                        const char* port, const char* object, void* body, DWORD body_length,
+                       char** response, int* response_length);
+
+  // The same request with a body read as it is sent, so a large upload is never held whole;
+  // body must outlive the call.
+  BOOL SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                       const char* port, const char* object, const plat::HttpBodySource& body,
                        char** response, int* response_length);
 
   // The value of the first header line of m_rawHeaders that begins with name (case-sensitive,
@@ -51,6 +59,11 @@ class CHttpRequest {
 
   std::string m_rawHeaders;
   std::list<std::string> m_headers;
+
+ private:
+  BOOL Send(BOOL secure, int verb, const char* proxy, const char* server, const char* object,
+            const void* body, DWORD body_length, const plat::HttpBodySource* source,
+            char** response, int* response_length);
 };
 
 }  // namespace dorvik

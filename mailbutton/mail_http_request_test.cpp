@@ -25,8 +25,9 @@ std::string Send(CHttpRequest& request, std::uint16_t port, BOOL* ok, int verb =
                  const char* proxy = "NONEPROXY") {
   char* response = nullptr;
   int length = -1;
-  std::string port_text = std::to_string(port);
-  *ok = request.SendHttpRequest(FALSE, verb, proxy, "127.0.0.1", port_text.c_str(), "att/get.asp?id=1",
+  // The port travels in the host text, as the attachment exchange passes it.
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  *ok = request.SendHttpRequest(FALSE, verb, proxy, host.c_str(), nullptr, "att/get.asp?id=1",
                                 nullptr, 0, &response, &length);
   std::string buffer = response != nullptr ? std::string(response, static_cast<std::size_t>(length)) : "";
   delete[] response;
@@ -60,6 +61,36 @@ TEST(MailHttpRequestTest, SendsHeaderLinesOncePerNameAndKeepsRawHeaders) {
   EXPECT_EQ(request.m_rawHeaders, request.GetResponseHeader(""));
   EXPECT_EQ(request.m_rawHeaders, request.GetResponseHeader(nullptr));
   EXPECT_EQ(0u, request.m_rawHeaders.find("HTTP/1.1 200"));
+}
+
+// The host text's port decides and the port argument is not read; a port that is no port is an
+// invalid URL, not a request to some other port.
+TEST(MailHttpRequestTest, HostTextCarriesThePortAndThePortArgumentIsNotRead) {
+  plat::testing::TempMachine machine;
+  RawHttpServer server(Answer(HttpResponse(200, "list")));
+  std::string port = std::to_string(server.port());
+  std::string host = "127.0.0.1:" + port;
+  struct Case {
+    std::string host;
+    const char* port;
+    std::string buffer;
+  } cases[] = {
+      {host, nullptr, "list"},
+      {host, "1", "list"},
+      {"127.0.0.1:0", port.c_str(), std::string("The URL is invalid") + '\0'},
+      {"127.0.0.1:x1", nullptr, std::string("The URL is invalid") + '\0'},
+  };
+  for (const Case& c : cases) {
+    CHttpRequest request;
+    char* response = nullptr;
+    int length = -1;
+    request.SendHttpRequest(FALSE, 1, "NONEPROXY", c.host.c_str(), c.port, "/", nullptr, 0,
+                            &response, &length);
+    ASSERT_NE(nullptr, response) << c.host;
+    EXPECT_EQ(c.buffer, std::string(response, static_cast<std::size_t>(length))) << c.host;
+    delete[] response;
+  }
+  EXPECT_EQ(2u, server.Requests().size());
 }
 
 TEST(MailHttpRequestTest, FailuresKeepRawHeadersAndGiveTheirTexts) {

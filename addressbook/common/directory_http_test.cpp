@@ -53,13 +53,15 @@ TEST(DirectoryHttpTest, SendsTheDirectoryRequestByteForByte) {
 }
 
 TEST(DirectoryHttpTest, EachOutcomeHasItsBufferAndText) {
-  plat::testing::TempMachine machine({}, "[inet]\nmax_response_bytes=30000\n");
+  plat::testing::TempMachine machine(
+      {}, "[inet]\nmax_response_bytes=30000\nstall_timeout_ms=1000\nrequest_timeout_ms=1500\n");
   std::string big(25000, 'q');
   struct Case {
     const char* name;
     std::string reply;
     int result;
     std::string buffer;
+    Ending ending = Ending::Close;
   } cases[] = {
       {"25000 bytes", HttpResponse(200, big), 0, big},
       {"empty", HttpResponse(200, ""), 0, ""},
@@ -71,10 +73,12 @@ TEST(DirectoryHttpTest, EachOutcomeHasItsBufferAndText) {
        std::string("(*4)No enough memory.") + '\0'},
       {"closed early", "HTTP/1.1 200 X\r\nContent-Length: 9\r\n\r\nab", 1,
        std::string("(*5)请检查您的通讯线路") + '\0'},
+      {"trickles past the request's deadline", "HTTP/1.1 200 X\r\nContent-Length: 20000\r\n\r\n", 1,
+       std::string("(*5)请检查您的通讯线路") + '\0', Ending::Trickle},
   };
   for (const Case& c : cases) {
     RawHttpServer server([&c](const RecordedRequest&) {
-      return CannedReply{c.reply, Ending::Close};
+      return CannedReply{c.reply, c.ending};
     });
     char* response = nullptr;
     unsigned int length = 0;

@@ -1,81 +1,42 @@
 // The cookie store file: one cookie a line, "domain TAB path TAB secure TAB name TAB value",
 // then "TAB expiry" (seconds since 1970 UTC) for a cookie the server gave a lifetime; rewritten
-// as a whole through a temporary file under a machine-wide lock. Lines of five fields, as
-// stores written before expiry was kept hold them, are cookies that never expire.
+// as a whole through a temporary file under a machine-wide lock, once for each response. Lines
+// stand in the order the cookies were created, which decides the order they are sent in and
+// which go first when the store is full. Lines of five fields, as stores written before expiry
+// was kept hold them, are cookies that never expire.
 #include "platform/inet/cookie_store.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <map>
 #include <vector>
 
 #include "platform/base/win_error.h"
 #include "platform/machine/file_system.h"
-#include "platform/inet/cookie_date.h"
+#include "platform/inet/cookie_internal.h"
 #include "platform/kernel/last_error.h"
 #include "platform/machine/machine.h"
 
 namespace plat {
 namespace {
 
-struct Cookie {
-  std::string domain;  // a leading "." matches sub-domains too
-  std::string path;
-  bool secure = false;
-  std::string name;
-  std::string value;
-  std::optional<std::int64_t> expiry_seconds;  // none: kept until replaced or deleted
-};
+using detail::Cookie;
+using detail::SetCookieOutcome;
 
-// Longer lifetimes are cut here, so that adding the present time cannot overflow.
-constexpr std::int64_t kLongestLifetimeSeconds = 1000000000000;  // some 31700 years
+// What browsers keep at most: a flood of cookies pushes out the oldest instead of growing the
+// store without end.
+constexpr std::size_t kMaxCookiesPerHost = 50;
+constexpr std::size_t kMaxCookies = 3000;
 
 std::int64_t NowSeconds() { return CurrentMachine().clock().UtcNowMicros() / 1000000; }
 
-// A cookie whose expiry is now or earlier is gone (Max-Age 0 expires at once).
-bool Expired(const Cookie& cookie, std::int64_t now_seconds) {
-  return cookie.expiry_seconds.has_value() && *cookie.expiry_seconds <= now_seconds;
-}
-
 bool ReadSeconds(const std::string& text, std::int64_t* seconds) {
-  if (text.empty() || text.size() > 18) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    value = value * 10 + (c - '0');
-  }
-  *seconds = value;
+  *seconds = std::stoll(text);
   return true;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) {
-    return "";
-  }
-  std::size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
-
-bool HasControl(const std::string& text) {
-  for (char c : text) {
-    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') {
-      return true;
-    }
-  }
-  return false;
 }
 
 Result<std::string> StorePath() {
@@ -141,33 +102,31 @@ Status SaveCookies(const std::string& path, const std::vector<Cookie>& cookies) 
   return WriteFileAtomically(CurrentMachine().fs(), path, text.data(), text.size());
 }
 
-bool DomainMatches(const std::string& domain, const std::string& host) {
-  std::string lower_host = Lower(host);
-  if (!domain.empty() && domain[0] == '.') {
-    std::string bare = domain.substr(1);
-    return lower_host == bare ||
-           (lower_host.size() > domain.size() &&
-            lower_host.compare(lower_host.size() - domain.size(), domain.size(), domain) == 0);
+// Drops expired cookies, then the oldest beyond the caps: the newest are counted first.
+std::vector<Cookie> Keepers(std::vector<Cookie> cookies, std::int64_t now_seconds) {
+  std::vector<bool> keep(cookies.size(), false);
+  std::map<std::string, std::size_t> per_host;
+  std::size_t total = 0;
+  for (std::size_t i = cookies.size(); i-- > 0;) {
+    const Cookie& cookie = cookies[i];
+    if (detail::Expired(cookie, now_seconds) || total == kMaxCookies) {
+      continue;
+    }
+    std::size_t dot = cookie.domain.find_first_not_of('.');
+    std::size_t& count = per_host[dot == std::string::npos ? "" : cookie.domain.substr(dot)];
+    if (count < kMaxCookiesPerHost) {
+      ++count;
+      ++total;
+      keep[i] = true;
+    }
   }
-  return lower_host == domain;
-}
-
-bool PathMatches(const std::string& cookie_path, const std::string& object) {
-  std::string path = object.substr(0, object.find('?'));
-  if (path.compare(0, cookie_path.size(), cookie_path) != 0) {
-    return false;
+  std::vector<Cookie> kept;
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    if (keep[i]) {
+      kept.push_back(std::move(cookies[i]));
+    }
   }
-  return path.size() == cookie_path.size() || cookie_path.back() == '/' ||
-         path[cookie_path.size()] == '/';
-}
-
-std::string DefaultPath(const std::string& object) {
-  std::string path = object.substr(0, object.find('?'));
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
+  return kept;
 }
 
 // Runs change on the stored cookies under the machine's cookie lock and writes them back.
@@ -185,93 +144,15 @@ Status UpdateStore(Change change) {
   }
   std::vector<Cookie> cookies = LoadCookies(path.value());
   change(cookies);
-  std::int64_t now = NowSeconds();
-  std::vector<Cookie> live;
-  for (Cookie& cookie : cookies) {
-    if (!Expired(cookie, now)) {
-      live.push_back(std::move(cookie));
-    }
-  }
-  return SaveCookies(path.value(), live);
+  return SaveCookies(path.value(), Keepers(std::move(cookies), NowSeconds()));
 }
 
-bool ParseSetCookie(const Url& url, const std::string& set_cookie, Cookie* cookie,
-                    bool* remove) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t semicolon = set_cookie.find(';', start);
-    parts.push_back(set_cookie.substr(
-        start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
-    if (semicolon == std::string::npos) {
-      break;
-    }
-    start = semicolon + 1;
-  }
-  std::size_t equals = parts[0].find('=');
-  if (equals == std::string::npos) {
-    return false;
-  }
-  cookie->name = Trim(parts[0].substr(0, equals));
-  cookie->value = Trim(parts[0].substr(equals + 1));
-  if (cookie->name.empty() || HasControl(cookie->name) || HasControl(cookie->value)) {
-    return false;
-  }
-  cookie->domain = Lower(url.host);
-  cookie->path = DefaultPath(url.object);
-  std::optional<std::int64_t> expires;
-  std::optional<std::int64_t> max_age;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::size_t eq = parts[i].find('=');
-    std::string name = Lower(Trim(parts[i].substr(0, eq)));
-    std::string value = eq == std::string::npos ? "" : Trim(parts[i].substr(eq + 1));
-    if (name == "domain" && !value.empty() && !HasControl(value)) {
-      std::string domain = Lower(value[0] == '.' ? value : "." + value);
-      if (!DomainMatches(domain, url.host)) {
-        return false;  // a server may not set cookies for another site
-      }
-      cookie->domain = domain;
-    } else if (name == "path" && !value.empty() && value[0] == '/' && !HasControl(value)) {
-      cookie->path = value;
-    } else if (name == "secure") {
-      cookie->secure = true;
-    } else if (name == "expires") {
-      std::int64_t seconds = 0;
-      if (ParseCookieDate(value, &seconds)) {
-        expires = seconds;
-      }
-    } else if (name == "max-age") {
-      // RFC 6265, 5.2.2: anything but an optional "-" and digits is ignored.
-      bool negative = !value.empty() && value[0] == '-';
-      std::string digits = negative ? value.substr(1) : value;
-      std::int64_t seconds = 0;
-      if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
-        if (negative) {
-          max_age = 0;
-        } else if (digits.size() > 12 || !ReadSeconds(digits, &seconds) ||
-                   seconds > kLongestLifetimeSeconds) {
-          max_age = kLongestLifetimeSeconds;
-        } else {
-          max_age = seconds;
-        }
-      }
-    }
-  }
-  // Max-Age wins over Expires wherever each stands (RFC 6265, 5.3, step 3).
-  std::int64_t now = NowSeconds();
-  if (max_age.has_value()) {
-    cookie->expiry_seconds = now + *max_age;
-  } else if (expires.has_value()) {
-    cookie->expiry_seconds = *expires;
-  }
-  *remove = Expired(*cookie, now);
-  return true;
-}
-
-void Replace(std::vector<Cookie>& cookies, const Cookie& cookie, bool remove) {
+// A cookie that replaces another keeps the place, and so the creation time, of the one it
+// replaces (RFC 6265, 5.3, step 11).
+void Apply(std::vector<Cookie>& cookies, const Cookie& cookie, SetCookieOutcome outcome) {
   for (auto it = cookies.begin(); it != cookies.end(); ++it) {
     if (it->name == cookie.name && it->domain == cookie.domain && it->path == cookie.path) {
-      if (remove) {
+      if (outcome == SetCookieOutcome::Delete) {
         cookies.erase(it);
       } else {
         *it = cookie;
@@ -279,7 +160,7 @@ void Replace(std::vector<Cookie>& cookies, const Cookie& cookie, bool remove) {
       return;
     }
   }
-  if (!remove) {
+  if (outcome == SetCookieOutcome::Store) {
     cookies.push_back(cookie);
   }
 }
@@ -291,27 +172,46 @@ std::string CookieHeaderFor(const Url& url) {
   if (!path.ok()) {
     return "";
   }
-  std::string header;
   std::int64_t now = NowSeconds();
-  for (const Cookie& cookie : LoadCookies(path.value())) {
-    if (!Expired(cookie, now) && DomainMatches(cookie.domain, url.host) && PathMatches(cookie.path, url.object) &&
-        (!cookie.secure || url.secure)) {
-      if (!header.empty()) {
-        header += "; ";
-      }
-      header += cookie.name + "=" + cookie.value;
+  std::vector<Cookie> applying;
+  for (Cookie& cookie : LoadCookies(path.value())) {
+    if (detail::CookieApplies(cookie, url, now)) {
+      applying.push_back(std::move(cookie));
     }
+  }
+  // Longer paths first; among equal lengths the store's order, which is the creation order
+  // (RFC 6265, 5.4, step 2).
+  std::stable_sort(applying.begin(), applying.end(), [](const Cookie& a, const Cookie& b) {
+    return a.path.size() > b.path.size();
+  });
+  std::string header;
+  for (const Cookie& cookie : applying) {
+    if (!header.empty()) {
+      header += "; ";
+    }
+    header += cookie.name + "=" + cookie.value;
   }
   return header;
 }
 
-void StoreSetCookie(const Url& url, const std::string& set_cookie) {
-  Cookie cookie;
-  bool remove = false;
-  if (!ParseSetCookie(url, set_cookie, &cookie, &remove)) {
+void StoreSetCookies(const Url& url, const std::vector<std::string>& set_cookies) {
+  std::int64_t now = NowSeconds();
+  std::vector<std::pair<Cookie, SetCookieOutcome>> parsed;
+  for (const std::string& set_cookie : set_cookies) {
+    Cookie cookie;
+    SetCookieOutcome outcome = detail::ParseSetCookie(url, set_cookie, now, &cookie);
+    if (outcome != SetCookieOutcome::Refuse) {
+      parsed.emplace_back(std::move(cookie), outcome);
+    }
+  }
+  if (parsed.empty()) {
     return;
   }
-  (void)UpdateStore([&](std::vector<Cookie>& cookies) { Replace(cookies, cookie, remove); });
+  (void)UpdateStore([&](std::vector<Cookie>& cookies) {
+    for (const auto& [cookie, outcome] : parsed) {
+      Apply(cookies, cookie, outcome);
+    }
+  });
 }
 
 BOOL InternetGetCookieA(const char* url, const char* cookie_name, char* data, DWORD* size) {
@@ -374,13 +274,12 @@ BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* da
   }
   std::string text = cookie_name != nullptr ? std::string(cookie_name) + "=" + data : data;
   Cookie cookie;
-  bool remove = false;
-  if (!ParseSetCookie(parsed.value(), text, &cookie, &remove)) {
+  SetCookieOutcome outcome = detail::ParseSetCookie(parsed.value(), text, NowSeconds(), &cookie);
+  if (outcome == SetCookieOutcome::Refuse) {
     SetLastError(kErrorInvalidParameter);
     return 0;
   }
-  Status saved =
-      UpdateStore([&](std::vector<Cookie>& cookies) { Replace(cookies, cookie, remove); });
+  Status saved = UpdateStore([&](std::vector<Cookie>& cookies) { Apply(cookies, cookie, outcome); });
   if (!saved.ok()) {
     SetLastError(saved.code());
     return 0;

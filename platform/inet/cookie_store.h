@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/inet/url.h"
@@ -12,16 +13,21 @@
 namespace plat {
 
 // "name1=value1; name2=value2" for the cookies that apply to url (host, path, secure) and have
-// not expired by the machine's clock, in the order they were first stored; "" when none.
+// not expired by the machine's clock: longer paths first, then those created earlier (a cookie
+// that replaced another keeps the creation time of the one it replaced); "" when none.
 std::string CookieHeaderFor(const Url& url);
 
-// Stores the cookie of one Set-Cookie field received from url. Domain, Path, Secure, Expires
-// and Max-Age are honoured: Max-Age wins over Expires, and a cookie whose lifetime has already
-// ended by the machine's clock (Max-Age 0 or less, a past date) deletes the stored one instead.
-// A cookie without either attribute is kept until it is replaced or deleted. Expired cookies
-// are dropped whenever the store is written. A value that is not "name=value" is ignored.
-// Failures to write the store are ignored: the response itself still counts.
-void StoreSetCookie(const Url& url, const std::string& set_cookie);
+// Stores the cookies of the Set-Cookie fields of one response received from url, with one
+// write of the store. Domain, Path, Secure, Expires and Max-Age are honoured as RFC 6265 reads
+// them: the last Domain and Path decide, Max-Age wins over Expires, and a cookie whose lifetime
+// has already ended by the machine's clock deletes the stored one instead. A Domain that url's
+// host does not domain-match, a Domain that is a public suffix ("com", "com.cn") or a Domain
+// other than the address itself for an IP address is refused. A cookie without a lifetime is
+// kept until it is replaced or deleted. The store keeps at most 50 cookies for a host and 3000
+// in all; the oldest go first, and expired ones whenever the store is written. Values that are
+// not "name=value" are ignored. Failures to write the store are ignored: the response itself
+// still counts.
+void StoreSetCookies(const Url& url, const std::vector<std::string>& set_cookies);
 
 // WinInet's call: the cookies for url as "n1=v1; n2=v2" (cookie_name: only that one, as its
 // value "n=v"). data NULL asks for the size. *size is the buffer's length on entry and the text's

@@ -2,18 +2,10 @@
 #include "platform/inet/http_headers.h"
 
 #include <strings.h>
+#include "platform/inet/inet_text.h"
 
 namespace plat {
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) {
-    return "";
-  }
-  std::size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
 
 int ParseStatusLine(const std::string& line) {
   // "HTTP/1.1 200 OK": three digits after the first blank.
@@ -82,7 +74,7 @@ HttpHeaders ParseHttpHeaders(const std::string& raw) {
         line.find('\0') != std::string::npos) {
       continue;
     }
-    headers.fields.emplace_back(line.substr(0, colon), TrimBlanks(line.substr(colon + 1)));
+    headers.fields.emplace_back(line.substr(0, colon), detail::TrimBlanks(line.substr(colon + 1)));
   }
   return headers;
 }

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/inet/ie_proxy_settings.h"
 #include "platform/inet/inet_settings.h"
 #include "platform/inet/url.h"
+#include "platform/inet/inet_text.h"
 
 namespace plat {
 namespace {
@@ -156,18 +159,43 @@ void InstallStatusHooks(CURL* h, StatusReporter* reporter) {
   curl_easy_setopt(h, CURLOPT_PREREQDATA, reporter);
 }
 
+bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct TransferState {
   StatusReporter* reporter = nullptr;  // null when nobody asked for notifications
   CURL* handle = nullptr;
   const std::function<void(std::uint64_t)>* on_announced_length = nullptr;
-  bool announced = false;
   const HttpBodySink* sink = nullptr;
-  std::uint64_t received_bytes = 0;
   std::uint64_t cap_bytes = 0;
+  bool following = false;  // redirects are followed: a redirect's own body is nobody's
+  // Of the answer being read, set again for each one:
+  bool body_started = false;
+  bool discarding = false;  // the body of a redirect that will be followed
+  std::uint64_t received_bytes = 0;
+  bool headers_complete = false;
+  std::string raw_headers;
+  // Of the whole transfer:
   bool too_large = false;
   bool stopped = false;
-  std::string raw_headers;
+
+  void StartAnswer() {
+    body_started = false;
+    discarding = false;
+    received_bytes = 0;
+    headers_complete = false;
+    raw_headers.clear();
+  }
 };
+
+bool IsRedirectBeingFollowed(CURL* handle) {
+  long status = 0;
+  char* location = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+  return IsFollowedRedirect(status) && location != nullptr;
+}
 
 // libcurl callbacks must not let an exception through.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -179,16 +207,17 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   state->received_bytes += n;
   try {
-    if (!state->announced) {
-      state->announced = true;
+    if (!state->body_started) {
+      state->body_started = true;
+      state->discarding = state->following && IsRedirectBeingFollowed(state->handle);
       curl_off_t length = -1;
-      if (*state->on_announced_length &&
+      if (!state->discarding && *state->on_announced_length &&
           curl_easy_getinfo(state->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
           length >= 0 && static_cast<std::uint64_t>(length) <= state->cap_bytes) {
         (*state->on_announced_length)(static_cast<std::uint64_t>(length));
       }
     }
-    if (!(*state->sink)(data, n)) {
+    if (!state->discarding && !(*state->sink)(data, n)) {
       state->stopped = true;
       return 0;
     }
@@ -205,12 +234,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   try {
     // A new status line starts the next response (after a redirect or an interim answer).
     if (n >= 5 && std::string(data, 5) == "HTTP/") {
-      state->raw_headers.clear();
+      state->StartAnswer();
       if (state->reporter != nullptr) {
         OnStatusLine(state->reporter);
       }
     }
     state->raw_headers.append(data, n);
+    state->headers_complete = n == 2 && data[0] == '\r' && data[1] == '\n';
   } catch (...) {
     return 0;
   }
@@ -316,6 +346,8 @@ TransferFailure FailureOf(CURLcode code) {
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
       return TransferFailure::BadResponse;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransferFailure::Stopped;
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:
       return TransferFailure::RedirectRefused;
@@ -344,23 +376,162 @@ bool HasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n", 0) != std::string::npos || text.find('\0') != std::string::npos;
 }
 
+// One request of a transfer: the first, or one a redirect leads to.
+struct Hop {
+  std::string url_text;
+  Url url;
+  std::string method;
+  bool with_body = true;  // the request's body is sent (a redirect to GET drops it)
+};
+
+bool SameOrigin(const Url& a, const Url& b) {
+  return a.secure == b.secure && a.port == b.port &&
+         detail::LowerAscii(a.host) == detail::LowerAscii(b.host);
+}
+
+// Where a followed redirect leads and with which method: 303 turns everything but HEAD into
+// GET, 301 and 302 turn POST into GET (as browsers and WinInet do); 307 and 308 keep both
+// method and body.
+Hop NextHop(const Hop& hop, long status, const std::string& location, const Url& location_url) {
+  Hop next;
+  next.url_text = location;
+  next.url = location_url;
+  next.method = hop.method;
+  next.with_body = hop.with_body;
+  if ((status == 303 && hop.method != "HEAD") ||
+      ((status == 301 || status == 302) && hop.method == "POST")) {
+    next.method = "GET";
+    next.with_body = false;
+  }
+  return next;
+}
+
+std::size_t OnReadBody(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto* source = static_cast<const HttpBodySource*>(user);
+  std::size_t produced = 0;
+  try {
+    if (!source->read(buffer, size * count, &produced)) {
+      return CURL_READFUNC_ABORT;
+    }
+  } catch (...) {
+    return CURL_READFUNC_ABORT;
+  }
+  return produced;
+}
+
+int OnSeekBody(void* user, curl_off_t offset, int origin) {
+  auto* source = static_cast<const HttpBodySource*>(user);
+  try {
+    return offset == 0 && origin == SEEK_SET && source->rewind && source->rewind()
+               ? CURL_SEEKFUNC_OK
+               : CURL_SEEKFUNC_CANTSEEK;
+  } catch (...) {
+    return CURL_SEEKFUNC_FAIL;
+  }
+}
+
+// Requires: a hop after the first has rewound a body source.
+void ApplyMethod(CURL* h, const HttpTransferRequest& request, const Hop& hop) {
+  static const char kEmpty[] = "";
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  const HttpBodySource* source = hop.with_body ? request.body_source : nullptr;
+  bool body = source != nullptr ||
+              (hop.with_body && request.body != nullptr && request.body_size_bytes > 0);
+  if (hop.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (hop.method == "GET" && !body) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    if (source != nullptr) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnReadBody);
+      curl_easy_setopt(h, CURLOPT_READDATA, source);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &OnSeekBody);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, source);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(source->size_bytes));
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? request.body : kEmpty);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(body ? request.body_size_bytes : 0));
+    }
+    if (hop.method != "POST") {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
+  }
+}
+
+// The caller's header lines for one hop, with what keeps libcurl's own additions out.
+// Credentials and cookies the caller wrote itself go only to the origin it asked for.
+bool BuildHeaderList(const HttpTransferRequest& request, const Hop& hop, bool same_origin,
+                     std::unique_ptr<curl_slist, SlistDeleter>* header_list) {
+  header_list->reset();
+  auto add_header = [header_list](const std::string& line) {
+    header_list->reset(curl_slist_append(header_list->release(), line.c_str()));
+  };
+  std::size_t pos = 0;
+  while (pos < request.headers.size()) {
+    std::size_t end = request.headers.find('\n', pos);
+    std::string line =
+        request.headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? request.headers.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
+      return false;
+    }
+    if (!same_origin && (HasHeader(line, "Authorization") || HasHeader(line, "Cookie"))) {
+      continue;
+    }
+    if (!line.empty() && line.back() == ':') {
+      line.back() = ';';  // libcurl's spelling of a header sent with an empty value
+    }
+    if (!line.empty()) {
+      add_header(line);
+    }
+  }
+  if (!HasHeader(request.headers, "Accept")) {
+    add_header("Accept:");
+  }
+  add_header("Expect:");
+  if (hop.method != "HEAD" && !HasHeader(request.headers, "Content-Type")) {
+    add_header("Content-Type:");
+  }
+  return true;
+}
+
+// The proxy of the session's access type for url; "" for none.
+std::string ProxyFor(const HttpTransferRequest& request, const Url& url) {
+  std::string proxy;
+  if (request.access == ProxyAccess::Named) {
+    proxy = request.proxy_name;
+  } else if (request.access == ProxyAccess::Preconfigured) {
+    proxy = IeProxyFor(ReadIeProxySettings(), url.secure ? "https" : "http", url.host);
+  }
+  if (!proxy.empty() && proxy.find("://") == std::string::npos) {
+    proxy = "http://" + proxy;
+  }
+  return proxy;
+}
+
 }  // namespace
 
 HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
                                        const HttpBodySink& sink) {
   GlobalInitOnce();
-  Url url;
-  url.secure = request.secure;
-  url.host = request.host;
-  url.port = request.port;
-  url.object = EscapeObject(request.object);
   std::string scheme = request.secure ? "https" : "http";
-  std::string text = scheme + "://" + request.host + ":" + std::to_string(request.port) + url.object;
-  Result<Url> checked = ParseUrl(text);
+  Hop hop;
+  hop.method = request.method;
+  hop.url_text = scheme + "://" + request.host + ":" + std::to_string(request.port) +
+                 EscapeObject(request.object);
+  Result<Url> checked = ParseUrl(hop.url_text);
   if (!checked.ok() || HasLineBreak(request.method) || request.method.empty() ||
       HasLineBreak(request.user_agent) || HasLineBreak(request.proxy_name)) {
     return Fail(TransferFailure::BadRequest);
   }
+  hop.url = checked.value();
+  const Url origin = hop.url;
 
   InetSettings settings = ReadInetSettings();
   StatusReporter reporter;  // before the handle: closing the connection still reports
@@ -374,10 +545,10 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   state.on_announced_length = &request.on_announced_length;
   state.sink = &sink;
   state.cap_bytes = settings.max_response_bytes;
+  state.following = request.redirects == Redirects::Follow;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(h, CURLOPT_URL, text.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 102400L);
@@ -410,102 +581,84 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
 
   // The proxy comes from the session's access type only; "" keeps libcurl away from
   // http_proxy, https_proxy, all_proxy and no_proxy.
-  std::string proxy;
-  if (request.access == ProxyAccess::Named) {
-    proxy = request.proxy_name;
-  } else if (request.access == ProxyAccess::Preconfigured) {
-    proxy = IeProxyFor(ReadIeProxySettings(), scheme, request.host);
-  }
-  if (!proxy.empty() && proxy.find("://") == std::string::npos) {
-    proxy = "http://" + proxy;
-  }
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   if (request.on_status) {
     reporter.observer = &request.on_status;
     reporter.handle = h;
-    if (!proxy.empty()) {
-      Result<Url> proxy_url = ParseUrl(proxy);
-      reporter.proxy_name = proxy_url.ok() ? proxy_url.value().host : proxy;
-    }
     state.reporter = &reporter;
     InstallStatusHooks(h, &reporter);
   }
   SecretBytes password = request.proxy_password;
   password.push_back(0);
-  if (!proxy.empty()) {
-    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
-    if (!request.proxy_user.empty()) {
-      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
-    }
-    if (password.size() > 1) {
-      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, reinterpret_cast<const char*>(password.data()));
-    }
+  curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+  if (!request.proxy_user.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
+  }
+  if (password.size() > 1) {
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, reinterpret_cast<const char*>(password.data()));
   }
 
-  if (request.redirects == Redirects::Follow) {
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
-  }
-
+  // Redirects are followed here, one request per hop, rather than inside libcurl: each hop
+  // gets the cookies of its own host, path and scheme, and the cookies each answer sets are
+  // filed under the URL that sent them. The deadline covers all hops together.
+  constexpr int kMaxRedirects = 10;
+  std::int64_t used_us = 0;
+  std::string proxy;
+  std::string cookie_header;
   std::unique_ptr<curl_slist, SlistDeleter> header_list;
-  auto add_header = [&header_list](const std::string& line) {
-    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
-  };
-  std::size_t pos = 0;
-  while (pos < request.headers.size()) {
-    std::size_t end = request.headers.find('\n', pos);
-    std::string line =
-        request.headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? request.headers.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  for (int redirects = 0;; ++redirects) {
+    curl_easy_setopt(h, CURLOPT_URL, hop.url_text.c_str());
+    proxy = ProxyFor(request, hop.url);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    if (state.reporter != nullptr) {
+      Result<Url> proxy_url = ParseUrl(proxy);
+      reporter.proxy_name = proxy.empty() ? "" : proxy_url.ok() ? proxy_url.value().host : proxy;
     }
-    if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
+    ApplyMethod(h, request, hop);
+    if (!BuildHeaderList(request, hop, SameOrigin(origin, hop.url), &header_list)) {
       return Fail(TransferFailure::BadRequest);
     }
-    if (!line.empty() && line.back() == ':') {
-      line.back() = ';';  // libcurl's spelling of a header sent with an empty value
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    cookie_header.clear();
+    if (request.cookies == AutomaticCookies::Send) {
+      cookie_header = CookieHeaderFor(hop.url);
     }
-    if (!line.empty()) {
-      add_header(line);
+    curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.empty() ? nullptr : cookie_header.c_str());
+    std::int64_t left_ms = settings.request_timeout_ms - used_us / 1000;
+    if (left_ms <= 0) {
+      return Fail(TransferFailure::Timeout);
     }
-  }
-  if (!HasHeader(request.headers, "Accept")) {
-    add_header("Accept:");
-  }
-  add_header("Expect:");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left_ms));
 
-  std::string method = request.method;
-  if (method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (method == "GET" && request.body_size_bytes == 0) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else {
-    static const char kEmpty[] = "";
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body != nullptr ? request.body : kEmpty);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body != nullptr ? request.body_size_bytes : 0));
-    if (method != "POST") {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    state.StartAnswer();
+    code = curl_easy_perform(h);
+    curl_off_t hop_us = 0;
+    curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &hop_us);
+    used_us += hop_us;
+    if (request.cookies == AutomaticCookies::Send && state.headers_complete) {
+      StoreSetCookies(hop.url, ParseHttpHeaders(state.raw_headers).GetAll("Set-Cookie"));
     }
-    if (!HasHeader(request.headers, "Content-Type")) {
-      add_header("Content-Type:");
+    status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (code != CURLE_OK || !state.following || !IsFollowedRedirect(status) ||
+        location == nullptr) {
+      break;
+    }
+    Result<Url> next = ParseUrl(location);
+    if (redirects == kMaxRedirects || !next.ok() || (hop.url.secure && !next.value().secure)) {
+      return Fail(TransferFailure::RedirectRefused);  // never from https to http
+    }
+    hop = NextHop(hop, status, location, next.value());
+    if (hop.with_body && request.body_source != nullptr &&
+        !(request.body_source->rewind && request.body_source->rewind())) {
+      return Fail(TransferFailure::Stopped);
     }
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
 
-  std::string cookie_header;
-  if (request.cookies == AutomaticCookies::Send) {
-    cookie_header = CookieHeaderFor(checked.value());
-    if (!cookie_header.empty()) {
-      curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
-    }
-  }
-
-  CURLcode code = curl_easy_perform(h);
   if (state.reporter != nullptr && reporter.response_started) {
     curl_off_t body_bytes = 0;
     long header_bytes = 0;
@@ -527,9 +680,7 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   if (state.stopped) {
     return Fail(TransferFailure::Stopped);
   }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (code == CURLE_UNSUPPORTED_PROTOCOL && (status < 300 || status > 399)) {
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     return Fail(TransferFailure::BadResponse);  // an answer that is not HTTP/1.x at all
   }
   if (code != CURLE_OK) {
@@ -541,11 +692,6 @@ HttpTransferResult PerformHttpTransfer(const HttpTransferRequest& request,
   HttpTransferResult result;
   result.status_code = static_cast<int>(status);
   result.raw_headers = std::move(state.raw_headers);
-  if (request.cookies == AutomaticCookies::Send) {
-    for (const std::string& value : ParseHttpHeaders(result.raw_headers).GetAll("Set-Cookie")) {
-      StoreSetCookie(checked.value(), value);
-    }
-  }
   return result;
 }
 

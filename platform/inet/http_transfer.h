@@ -41,6 +41,16 @@ constexpr DWORD INTERNET_STATUS_CONNECTION_CLOSED = 51;
 using HttpStatusObserver =
     std::function<void(DWORD internet_status, const void* information, DWORD information_length)>;
 
+// Supplies a request body as it is sent, so a large one is never held whole. read fills up to
+// capacity bytes at buffer and sets *produced (0 only at the end); false fails the transfer
+// (Stopped). rewind starts over: a redirect that keeps the body (307, 308) sends it again, and
+// so may libcurl when a kept-alive connection turns out closed. Neither may throw.
+struct HttpBodySource {
+  std::uint64_t size_bytes = 0;
+  std::function<bool(char* buffer, std::size_t capacity, std::size_t* produced)> read;
+  std::function<bool()> rewind;
+};
+
 struct HttpTransferRequest {
   std::string user_agent;
   ProxyAccess access = ProxyAccess::Preconfigured;
@@ -55,6 +65,8 @@ struct HttpTransferRequest {
   std::string headers;  // extra header lines, each ending "\r\n"
   const void* body = nullptr;  // must stay valid during the transfer
   std::size_t body_size_bytes = 0;
+  // Instead of body: a body read as it is sent; must stay valid during the transfer.
+  const HttpBodySource* body_source = nullptr;
   Redirects redirects = Redirects::Follow;
   AutomaticCookies cookies = AutomaticCookies::Send;
   // Called once before the first body byte of the final response when it announced its length

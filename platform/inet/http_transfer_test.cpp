@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "platform/inet/cookie_store.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/raw_http_server.h"
@@ -111,13 +113,17 @@ TEST(HttpTransferTest, HostileAnswersFailWithTheirOwnKind) {
       {"binary garbage", std::string("\x00\xff\x13garbage\r\n\r\n", 14), Ending::Close,
        TransferFailure::BadResponse},
       {"hangs", "", Ending::Hang, TransferFailure::Timeout},
+      {"trickles a byte at a time",
+       "HTTP/1.1 200 X\r\nContent-Length: 4000\r\n\r\n", Ending::Trickle,
+       TransferFailure::Timeout},
       {"over the cap", HttpResponse(200, std::string(5000, 'x')), Ending::KeepAlive,
        TransferFailure::TooLarge},
       {"over the cap, length unannounced",
        "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'), Ending::Close,
        TransferFailure::TooLarge},
   };
-  testing::TempMachine machine({}, "[inet]\nmax_response_bytes=4096\nstall_timeout_ms=1000\n");
+  testing::TempMachine machine(
+      {}, "[inet]\nmax_response_bytes=4096\nstall_timeout_ms=1000\nrequest_timeout_ms=2000\n");
   for (const Case& c : cases) {
     RawHttpServer server(Answer(c.reply, c.ending));
     HttpTransferResult got = Transfer(Get(server.port(), "/"));
@@ -125,6 +131,54 @@ TEST(HttpTransferTest, HostileAnswersFailWithTheirOwnKind) {
     EXPECT_FALSE(got.error_text.empty()) << c.name;
     EXPECT_LE(got.error_text.size(), 127u);
   }
+}
+
+// A body source is read piece by piece as it is sent, and read again from the start when a 307
+// keeps the body for the next hop.
+TEST(HttpTransferTest, BodySourceIsReadAsSentAndAgainAfterA307) {
+  testing::TempMachine machine;
+  RawHttpServer server([](const RecordedRequest& request) {
+    bool first = request.request_line.rfind("PUT /first", 0) == 0;
+    return CannedReply{first ? HttpResponse(307, "", "Location: /second\r\n") : HttpResponse(200, "ok"),
+                       Ending::KeepAlive};
+  });
+  constexpr std::uint64_t kBodyBytes = 3u << 20;
+  std::uint64_t offset = 0;
+  std::size_t largest_read = 0;
+  int rewinds = 0;
+  HttpBodySource source;
+  source.size_bytes = kBodyBytes;
+  source.read = [&](char* buffer, std::size_t capacity, std::size_t* produced) {
+    *produced = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, kBodyBytes - offset));
+    for (std::size_t i = 0; i < *produced; ++i) {
+      buffer[i] = static_cast<char>('a' + (offset + i) % 26);
+    }
+    offset += *produced;
+    largest_read = std::max(largest_read, capacity);
+    return true;
+  };
+  source.rewind = [&] {
+    offset = 0;
+    ++rewinds;
+    return true;
+  };
+  HttpTransferRequest put = Get(server.port(), "/first");
+  put.method = "PUT";
+  put.body_source = &source;
+  std::string body;
+  HttpTransferResult got = Transfer(put, &body);
+  ASSERT_EQ(TransferFailure::None, got.failure) << got.error_text;
+  EXPECT_EQ("ok", body);
+  std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ("PUT /second HTTP/1.1", requests[1].request_line);
+  for (const RecordedRequest& request : requests) {
+    ASSERT_EQ(kBodyBytes, request.body.size());
+    EXPECT_EQ('a', request.body[0]);
+    EXPECT_EQ(static_cast<char>('a' + (kBodyBytes - 1) % 26), request.body.back());
+  }
+  EXPECT_EQ(1, rewinds);
+  EXPECT_LT(largest_read, kBodyBytes);
 }
 
 TEST(HttpTransferTest, RefusesBadRequestParts) {

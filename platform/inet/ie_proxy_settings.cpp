@@ -5,28 +5,13 @@
 #include <vector>
 
 #include "platform/registry/registry_api.h"
+#include "platform/inet/inet_text.h"
 
 namespace plat {
 namespace {
 
 constexpr const char* kInternetSettingsKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) {
-    return "";
-  }
-  std::size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -109,9 +94,9 @@ std::string IeProxyFor(const IeProxySettings& settings, const std::string& schem
   if (!settings.enabled || settings.server.empty()) {
     return "";
   }
-  std::string lower_host = Lower(host);
+  std::string lower_host = detail::LowerAscii(host);
   for (const std::string& entry : Split(settings.override_list, ';')) {
-    std::string pattern = Lower(Trim(entry));
+    std::string pattern = detail::LowerAscii(detail::TrimBlanks(entry));
     if (pattern.empty()) {
       continue;
     }
@@ -124,12 +109,13 @@ std::string IeProxyFor(const IeProxySettings& settings, const std::string& schem
     }
   }
   if (settings.server.find('=') == std::string::npos) {
-    return Trim(settings.server);
+    return detail::TrimBlanks(settings.server);
   }
   for (const std::string& entry : Split(settings.server, ';')) {
     std::size_t equals = entry.find('=');
-    if (equals != std::string::npos && Lower(Trim(entry.substr(0, equals))) == scheme) {
-      return Trim(entry.substr(equals + 1));
+    if (equals != std::string::npos &&
+        detail::LowerAscii(detail::TrimBlanks(entry.substr(0, equals))) == scheme) {
+      return detail::TrimBlanks(entry.substr(equals + 1));
     }
   }
   return "";

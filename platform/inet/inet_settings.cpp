@@ -31,6 +31,8 @@ InetSettings ReadInetSettings() {
       ReadNumber(settings, "connect_timeout_ms", static_cast<std::uint64_t>(inet.connect_timeout_ms)));
   inet.stall_timeout_ms = static_cast<long>(
       ReadNumber(settings, "stall_timeout_ms", static_cast<std::uint64_t>(inet.stall_timeout_ms)));
+  inet.request_timeout_ms = static_cast<long>(ReadNumber(
+      settings, "request_timeout_ms", static_cast<std::uint64_t>(inet.request_timeout_ms)));
   return inet;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,19 @@ void RawHttpServer::Serve(int fd) {
       if (reply.ending == Ending::Hang) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping.load(); });
+        break;
+      }
+      if (reply.ending == Ending::Trickle) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopped.wait_for(lock, std::chrono::milliseconds(100),
+                                   [this] { return m_stopping.load(); })) {
+          lock.unlock();
+          bool sent = connection.WriteAll("x");
+          lock.lock();
+          if (!sent) {
+            break;
+          }
+        }
         break;
       }
       if (reply.ending == Ending::Close) {

@@ -23,7 +23,9 @@ struct RecordedRequest {
   std::string body;
 };
 
-enum class Ending { KeepAlive, Close, Hang };
+// Trickle: after the reply, one more byte ("x") every tenth of a second until the server stops,
+// a peer that never stalls and never ends.
+enum class Ending { KeepAlive, Close, Hang, Trickle };
 
 struct CannedReply {
   std::string bytes;  // written as they are
