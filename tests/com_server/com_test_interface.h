@@ -20,6 +20,7 @@ constexpr DISPID kDispidObjectCount = 4;
 constexpr DISPID kDispidCrash = 5;
 constexpr DISPID kDispidQuit = 6;
 constexpr DISPID kDispidReleases = 7;
+constexpr DISPID kDispidEcho = 8;
 
 class IComTest : public IDispatch {
  public:
@@ -36,6 +37,8 @@ class IComTest : public IDispatch {
   virtual HRESULT Quit() = 0;
   // How often the server's release hook ran.
   virtual HRESULT Releases(VARIANT* count) = 0;
+  // *echoed becomes a copy of text (the benchmark's call: one string each way).
+  virtual HRESULT Echo(BSTR text, BSTR* echoed) = 0;
 };
 
 inline TypeDescription ComTestDescription() {
@@ -49,6 +52,7 @@ inline TypeDescription ComTestDescription() {
       .Method(kDispidCrash, "Crash")
       .Method(kDispidQuit, "Quit")
       .Method(kDispidReleases, "Releases", {Retval("count")})
+      .Method(kDispidEcho, "Echo", {In("text", VT_BSTR), Retval("echoed", VT_BSTR | VT_BYREF)})
       .Build();
 }
 

@@ -70,6 +70,10 @@ class ComTest : public DispatchImpl<IComTest> {
     count->lVal = g_releases;
     return S_OK;
   }
+  HRESULT Echo(BSTR text, BSTR* echoed) override {
+    *echoed = SysAllocStringLen(text, SysStringLen(text));
+    return *echoed != nullptr || text == nullptr ? S_OK : E_OUTOFMEMORY;
+  }
 
  private:
   static const DispatchTable& Table() {
@@ -78,7 +82,7 @@ class ComTest : public DispatchImpl<IComTest> {
         {Invoker<&IComTest::Exchange>(), Invoker<&IComTest::OutStartsEmpty>(),
          Invoker<&IComTest::ServerPid>(), Invoker<&IComTest::ObjectCount>(),
          Invoker<&IComTest::Crash>(), Invoker<&IComTest::Quit>(),
-         Invoker<&IComTest::Releases>()});
+         Invoker<&IComTest::Releases>(), Invoker<&IComTest::Echo>()});
     return table;
   }
 };

@@ -29,9 +29,7 @@ void WriteBstr(wire::ByteWriter& writer, BSTR text) {
   writer.U8(text != nullptr ? 1 : 0);
   std::u16string_view units = BstrView(text);
   writer.U32(static_cast<std::uint32_t>(units.size()));
-  for (char16_t unit : units) {
-    writer.U16(static_cast<std::uint16_t>(unit));
-  }
+  writer.Units(units.data(), units.size());
 }
 
 }  // namespace
@@ -147,12 +145,13 @@ bool ReadVariant(wire::ByteReader& reader, VARIANT* out) {
         out->bstrVal = nullptr;
         break;
       }
-      std::u16string units(length, u'\0');
-      for (char16_t& unit : units) {
-        unit = static_cast<char16_t>(reader.U16());
-      }
-      BSTR text = BstrFromUtf16(units);
+      // The units go straight from the frame into the string.
+      BSTR text = SysAllocStringLen(nullptr, length);
       if (text == nullptr) {
+        return false;
+      }
+      if (!reader.Units(text, length)) {
+        SysFreeString(text);
         return false;
       }
       out->bstrVal = text;

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/com/local/byte_budget.h"
 
 namespace plat {
 namespace wire {
@@ -36,21 +38,51 @@ struct Frame {
 // The header and payload of one frame, ready to send.
 std::vector<std::uint8_t> EncodeFrame(MessageKind kind, const std::vector<std::uint8_t>& payload);
 
+// The header of a frame whose payload has payload_bytes, written into header.
+void EncodeFrameHeader(MessageKind kind, std::size_t payload_bytes,
+                       std::uint8_t (&header)[kFrameHeaderBytes]);
+
 // Collects bytes as they arrive and cuts them into frames. A partial frame is kept until the rest
-// arrives. After an error (unknown kind, reserved bits set, oversized length) the assembler stays
-// failed: the stream can no longer be trusted, so the caller closes the connection.
+// arrives; once a header is read, the payload gets its own buffer of the announced size, which a
+// reader may fill straight from the socket (PayloadTail, CommitPayload). After an error (unknown
+// kind, reserved bits set, oversized length, a payload the budget cannot hold) the assembler
+// stays failed: the stream can no longer be trusted, so the caller closes the connection.
+// Frames already whole before the error are still handed out first.
 class FrameAssembler {
  public:
+  // budget: when set, each payload is taken from it as its header arrives (a frame that would
+  // exceed it fails the stream), and given back for frames the assembler still holds when it
+  // ends; a frame handed out by Next() stays taken until its receiver gives it back.
+  explicit FrameAssembler(ByteBudget* budget = nullptr) : m_budget(budget) {}
+  ~FrameAssembler();
+  FrameAssembler(const FrameAssembler&) = delete;
+  FrameAssembler& operator=(const FrameAssembler&) = delete;
+
   void Append(const std::uint8_t* data, std::size_t n);
+  // Where the payload being read continues and how many bytes it still lacks (*missing); null
+  // when no payload is being read.
+  std::uint8_t* PayloadTail(std::size_t* missing);
+  // Records n bytes written at PayloadTail(). Requires: n <= *missing.
+  void CommitPayload(std::size_t n);
   // A whole frame when one is buffered; kErrorMoreData when more bytes are needed;
-  // kErrorInvalidData for a malformed header (from then on every call fails).
+  // kErrorInvalidData for a malformed header, kErrorNotEnoughMemory for a payload over the
+  // budget (from then on every call fails).
   Result<Frame> Next();
   // Bytes held that do not yet make a whole frame.
-  std::size_t pending_bytes() const { return m_buffer.size() - m_start; }
+  std::size_t pending_bytes() const { return m_header_filled + m_payload_filled; }
+  bool failed() const { return !m_failure.ok(); }
 
  private:
-  std::vector<std::uint8_t> m_buffer;
-  std::size_t m_start = 0;
+  void StartPayload();
+  void FinishFrame();
+
+  ByteBudget* m_budget;
+  std::uint8_t m_header[kFrameHeaderBytes] = {};
+  std::size_t m_header_filled = 0;
+  bool m_in_payload = false;
+  Frame m_current;
+  std::size_t m_payload_filled = 0;
+  std::deque<Frame> m_ready;
   Status m_failure;
 };
 
@@ -62,6 +94,8 @@ class ByteWriter {
   void U32(std::uint32_t v);
   void U64(std::uint64_t v);
   void Bytes(const void* data, std::size_t n);
+  // count UTF-16 units, each as a little-endian u16.
+  void Units(const char16_t* units, std::size_t count);
   std::vector<std::uint8_t>& bytes() { return m_bytes; }
 
  private:
@@ -82,6 +116,9 @@ class ByteReader {
   std::uint64_t U64();
   // Copies n bytes out; fails (and copies nothing) when fewer remain.
   bool Bytes(void* out, std::size_t n);
+  // Reads count UTF-16 units written by ByteWriter::Units; fails (and reads nothing) when fewer
+  // remain.
+  bool Units(char16_t* out, std::size_t count);
   // Whether count items of item_bytes each can still be read; fails the reader when not. Call it
   // before sizing a container from a count that came off the wire.
   bool CanRead(std::uint64_t count, std::size_t item_bytes);
