@@ -153,7 +153,9 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   for (std::int64_t size : kSizes) {
     benchmark->Arg(size);
   }
-  benchmark->UseRealTime()->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
+  // The first calls of a size fault in the memory both ends then reuse; they are not timed.
+  benchmark->UseRealTime()->MinWarmUpTime(1.0)->MinTime(1.0)->Repetitions(kRepetitions);
+  benchmark->DisplayAggregatesOnly(true);
 }
 
 BENCHMARK(ComEcho)->Apply(Sizes);

@@ -129,6 +129,8 @@ TEST_F(HostileClientTest, ConnectionsBeyondTheCapAreRefused) {
   // A place freed by a client that left is taken by the next one.
   second.reset();
   third.reset();
+  // Once the server has released the object, it has seen the connection end.
+  EXPECT_EQ(CallForLong(object.get(), kDispidObjectCount), 1);
   std::unique_ptr<LocalConnection> fourth = ConnectRaw();
   ASSERT_TRUE(fourth);
   EXPECT_TRUE(CreateOn(*fourth).ok());

@@ -12,6 +12,7 @@
 
 #include "platform/kernel/modal_loop.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/temp_machine.h"
 
 namespace plat {
 namespace {
@@ -131,6 +132,7 @@ TEST_F(ApartmentLoopTest, QuitEndsAModalLoopOfACallAndThenTheLoopAfterWaitingWor
 }
 
 TEST(MessageLoopOfAThreadTest, ServesItsThreadsQueueAndEndsOnQuitFromAnotherThread) {
+  testing::TempMachine machine;  // the thread queues take their times from the current machine
   // The loop of the thread's own queue: its posts and quits go through the thread's id.
   std::thread server([] {
     MessageLoop loop;

@@ -56,6 +56,10 @@ class LocalConnection {
   Status ReadAvailable();
   // The next buffered frame; kErrorMoreData when none is whole yet.
   Result<wire::Frame> NextBufferedFrame() { return m_assembler.Next(); }
+  // Gives a received frame's payload back for reuse by a later frame. Thread-safe.
+  void RecyclePayload(std::vector<std::uint8_t> payload) {
+    m_assembler.Recycle(std::move(payload));
+  }
 
   int fd() const { return m_fd; }
 

@@ -1,6 +1,7 @@
 // Encoding of VARIANT values for local-server calls.
 #include "platform/com/local/marshal_value.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -30,6 +31,29 @@ void WriteBstr(wire::ByteWriter& writer, BSTR text) {
   std::u16string_view units = BstrView(text);
   writer.U32(static_cast<std::uint32_t>(units.size()));
   writer.Units(units.data(), units.size());
+}
+
+// Units of a little-endian host at an aligned place in the frame become the string in one copy.
+BSTR ReadBstrUnits(wire::ByteReader& reader, std::uint32_t length) {
+  if (length == 0) {
+    return SysAllocStringLen(nullptr, 0);
+  }
+  const std::uint8_t* units = reader.Take(std::size_t{length} * sizeof(OLECHAR));
+  if (units == nullptr) {
+    return nullptr;
+  }
+  bool in_place = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ &&
+                  reinterpret_cast<std::uintptr_t>(units) % alignof(OLECHAR) == 0;
+  if (in_place) {
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units), length);
+  }
+  BSTR text = SysAllocStringLen(nullptr, length);
+  if (text == nullptr) {
+    return nullptr;
+  }
+  wire::ByteReader copy(units, std::size_t{length} * sizeof(OLECHAR));
+  static_cast<void>(copy.Units(text, length));
+  return text;
 }
 
 }  // namespace
@@ -145,16 +169,10 @@ bool ReadVariant(wire::ByteReader& reader, VARIANT* out) {
         out->bstrVal = nullptr;
         break;
       }
-      // The units go straight from the frame into the string.
-      BSTR text = SysAllocStringLen(nullptr, length);
-      if (text == nullptr) {
+      out->bstrVal = ReadBstrUnits(reader, length);
+      if (out->bstrVal == nullptr) {
         return false;
       }
-      if (!reader.Units(text, length)) {
-        SysFreeString(text);
-        return false;
-      }
-      out->bstrVal = text;
       break;
     }
     default:

@@ -61,14 +61,27 @@ Status SendQueue::WriteLocked(std::int64_t now_micros) {
       return Status::Ok();  // the socket is full; the connection thread goes on when it has room
     }
     m_front_offset = 0;
+    std::size_t capacity = front.payload.capacity();
+    if (capacity >= wire::kMinRecycledBytes && capacity <= wire::kMaxRecycledBytes &&
+        capacity > m_spare.capacity() && m_budget.TryTake(capacity)) {
+      m_budget.Give(m_spare.capacity());
+      m_spare = std::move(front.payload);
+    }
     m_frames.pop_front();
   }
   return Status::Ok();
 }
 
+std::vector<std::uint8_t> SendQueue::TakeSpare() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_budget.Give(m_spare.capacity());
+  return std::move(m_spare);
+}
+
 void SendQueue::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_budget.Give(m_pending_bytes);
+  m_budget.Give(m_pending_bytes + m_spare.capacity());
+  std::vector<std::uint8_t>().swap(m_spare);
   m_pending_bytes = 0;
   m_frames.clear();
   m_front_offset = 0;

@@ -35,6 +35,9 @@ class SendQueue {
   Status Flush(std::int64_t now_micros);
   // Frees what is queued (the connection is being dropped).
   void Clear();
+  // The memory of a reply already written, for the next reply to be built in (empty when none
+  // is kept), so long replies do not each touch fresh pages.
+  std::vector<std::uint8_t> TakeSpare();
 
   std::size_t pending_bytes() const;
   // Since when the queue has waited without the socket taking anything: the monotonic time it
@@ -57,6 +60,7 @@ class SendQueue {
   std::size_t m_front_offset = 0;  // bytes of the front frame already written
   std::size_t m_pending_bytes = 0;
   std::int64_t m_waiting_since_micros = 0;
+  std::vector<std::uint8_t> m_spare;  // its capacity is taken from m_budget
 };
 
 }  // namespace plat

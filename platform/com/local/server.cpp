@@ -366,6 +366,7 @@ void LocalServerHost::ThreadMain() {
         apartment().Post([this, client, shared_frame] {
           Serve(client, *shared_frame);
           client->budget->Give(shared_frame->payload.size());
+          client->connection->RecyclePayload(std::move(shared_frame->payload));
         });
       }
     }
@@ -456,7 +457,7 @@ void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, const wi
     return;
   }
   if (frame.kind == wire::MessageKind::Invoke && client->dispatch) {
-    std::vector<std::uint8_t> reply;
+    std::vector<std::uint8_t> reply = client->replies->TakeSpare();
     if (!ServeInvokeRequest(client->dispatch.get(), client->description, frame.payload, &reply)) {
       Drop(client, "malformed call request");
       return;

@@ -44,6 +44,7 @@ FrameAssembler::~FrameAssembler() {
   if (m_budget == nullptr) {
     return;
   }
+  m_budget->Give(m_spare.capacity());
   if (m_in_payload) {
     m_budget->Give(m_current.payload.size());
   }
@@ -96,6 +97,16 @@ void FrameAssembler::StartPayload() {
     return;
   }
   m_current.kind = static_cast<MessageKind>(kind);
+  if (length >= kMinRecycledBytes) {
+    std::lock_guard<std::mutex> lock(m_spare_mutex);
+    if (m_spare.capacity() >= length) {
+      m_current.payload.swap(m_spare);
+      if (m_budget != nullptr) {
+        m_budget->Give(m_current.payload.capacity());
+      }
+    }
+  }
+  // A recycled buffer keeps its old size, so shrinking it to this frame writes nothing.
   m_current.payload.resize(length);
   m_payload_filled = 0;
   m_in_payload = true;
@@ -126,6 +137,24 @@ void FrameAssembler::FinishFrame() {
   m_in_payload = false;
   m_header_filled = 0;
   m_payload_filled = 0;
+}
+
+void FrameAssembler::Recycle(std::vector<std::uint8_t> buffer) {
+  std::size_t capacity = buffer.capacity();
+  if (capacity < kMinRecycledBytes || capacity > kMaxRecycledBytes) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_spare_mutex);
+  if (capacity <= m_spare.capacity()) {
+    return;
+  }
+  if (m_budget != nullptr && !m_budget->TryTake(capacity)) {
+    return;
+  }
+  if (m_budget != nullptr) {
+    m_budget->Give(m_spare.capacity());
+  }
+  m_spare = std::move(buffer);
 }
 
 Result<Frame> FrameAssembler::Next() {
@@ -165,8 +194,8 @@ void ByteWriter::Bytes(const void* data, std::size_t n) {
     // Room for the small fields that follow a long string, so they do not copy it again.
     m_bytes.reserve(std::max(2 * m_bytes.capacity(), size + n + 256));
   }
-  m_bytes.resize(size + n);
-  std::memcpy(m_bytes.data() + size, data, n);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  m_bytes.insert(m_bytes.end(), bytes, bytes + n);
 }
 
 void ByteWriter::Units(const char16_t* units, std::size_t count) {
@@ -227,6 +256,15 @@ bool ByteReader::Units(char16_t* out, std::size_t count) {
     out[i] = static_cast<char16_t>(U16());
   }
   return true;
+}
+
+const std::uint8_t* ByteReader::Take(std::size_t n) {
+  if (!CanRead(n, 1)) {
+    return nullptr;
+  }
+  const std::uint8_t* at = m_data + m_offset;
+  m_offset += n;
+  return at;
 }
 
 bool ByteReader::CanRead(std::uint64_t count, std::size_t item_bytes) {

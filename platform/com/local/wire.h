@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/status.h"
@@ -20,6 +22,9 @@ constexpr std::size_t kFrameHeaderBytes = 8;
 // A frame larger than this is refused: no argument list of the suite comes near it, and a peer
 // that announces more is broken or hostile.
 constexpr std::uint32_t kMaxFramePayloadBytes = 16u * 1024u * 1024u;
+// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle).
+constexpr std::size_t kMinRecycledBytes = 64 * 1024;
+constexpr std::size_t kMaxRecycledBytes = 4 * 1024 * 1024;
 
 enum class MessageKind : std::uint16_t {
   CreateInstance = 1,       // client -> server: CLSID, IID
@@ -64,6 +69,10 @@ class FrameAssembler {
   std::uint8_t* PayloadTail(std::size_t* missing);
   // Records n bytes written at PayloadTail(). Requires: n <= *missing.
   void CommitPayload(std::size_t n);
+  // Gives a payload buffer back for a later long frame, so that long frames reuse memory instead
+  // of each touching fresh pages. Kept only up to kMaxRecycledBytes and, with a budget, while the
+  // budget has room for it. Thread-safe (the apartment gives back what the connection read).
+  void Recycle(std::vector<std::uint8_t> buffer);
   // A whole frame when one is buffered; kErrorMoreData when more bytes are needed;
   // kErrorInvalidData for a malformed header, kErrorNotEnoughMemory for a payload over the
   // budget (from then on every call fails).
@@ -84,11 +93,18 @@ class FrameAssembler {
   std::size_t m_payload_filled = 0;
   std::deque<Frame> m_ready;
   Status m_failure;
+  std::mutex m_spare_mutex;  // guards m_spare
+  std::vector<std::uint8_t> m_spare;
 };
 
 // Appends little-endian scalars and counted byte strings to a payload.
 class ByteWriter {
  public:
+  ByteWriter() = default;
+  // Writes into buffer's memory (its content is dropped), so a caller can reuse one buffer.
+  explicit ByteWriter(std::vector<std::uint8_t> buffer) : m_bytes(std::move(buffer)) {
+    m_bytes.clear();
+  }
   void U8(std::uint8_t v) { m_bytes.push_back(v); }
   void U16(std::uint16_t v);
   void U32(std::uint32_t v);
@@ -119,6 +135,8 @@ class ByteReader {
   // Reads count UTF-16 units written by ByteWriter::Units; fails (and reads nothing) when fewer
   // remain.
   bool Units(char16_t* out, std::size_t count);
+  // The next n bytes where they are, or null (and a failed reader) when fewer remain.
+  const std::uint8_t* Take(std::size_t n);
   // Whether count items of item_bytes each can still be read; fails the reader when not. Call it
   // before sizing a container from a count that came off the wire.
   bool CanRead(std::uint64_t count, std::size_t item_bytes);
