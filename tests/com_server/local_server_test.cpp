@@ -4,7 +4,10 @@
 // processes print the server's process id on their standard output, which the test reads.
 #include "tests/com_server/com_server_fixture.h"
 
+#include <poll.h>
+
 #include <set>
+#include <thread>
 
 namespace comtest {
 namespace {
@@ -64,6 +67,36 @@ TEST_F(ComServerTest, InInOutAndOutArgumentsCrossBothWays) {
   EXPECT_EQ(Call(object.get(), 99, {}), DISP_E_MEMBERNOTFOUND);
   // The server's HRESULT comes back unchanged, S_FALSE included.
   EXPECT_EQ(Call(object.get(), kDispidQuit, {}), S_FALSE);
+}
+
+TEST_F(ComServerTest, ACallArrivingDuringAnotherCallsModalLoopWaitsWhileItsTimerAndMessageRun) {
+  // A server that ran the second call inside the first one's modal loop would never end that
+  // loop: the first call then fails at this deadline instead of hanging the test.
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "CallTimeoutMs", "20000").ok());
+  ComPtr<IDispatch> modal = Create();
+  ComPtr<IDispatch> other = Create();
+  ASSERT_TRUE(modal);
+  ASSERT_TRUE(other);
+  HRESULT modal_result = E_FAIL;
+  long calls_run = -1;
+  std::thread caller([&] {
+    Variant result;
+    modal_result = Call(modal.get(), kDispidModalLoop, {}, result.get());
+    calls_run = result->lVal;
+  });
+  // The server's modal loop ends only once this call waits, having served its own timer and
+  // posted message meanwhile; were this call run inside it, the loop would never end.
+  std::string marker = m_machine.Host("C:\\comtest\\modal");
+  for (int i = 0; i < 6000 && !std::filesystem::exists(marker); ++i) {
+    poll(nullptr, 0, 5);  // the server process makes the file; nothing here to wait on instead
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  Variant pid;
+  EXPECT_EQ(Call(other.get(), kDispidServerPid, {}, pid.get()), S_OK);
+  caller.join();
+  EXPECT_EQ(modal_result, S_OK);
+  EXPECT_EQ(calls_run, 0) << "calls served inside another call's modal loop";
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(ComServerTest, NamesResolveThroughTheDescriptionTheServerSent) {

@@ -74,6 +74,11 @@ void MessageLoop::Quit(int exit_code) {
   }
 }
 
+std::size_t MessageLoop::waiting() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_work.size();
+}
+
 std::size_t MessageLoop::PumpUntilIdle() { return m_queue.PumpUntilIdle(); }
 
 MessageLoop& MainMessageLoop() {

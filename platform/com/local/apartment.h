@@ -56,6 +56,8 @@ class MessageLoop : public Apartment {
   std::size_t PumpUntilIdle();
   // Whether an item is running now, on this thread (a modal loop of a call, say).
   bool serving() const { return m_serving; }
+  // Items posted and not yet started. Thread-safe.
+  std::size_t waiting() const;
 
   MessageQueue& queue() { return m_queue; }
 
@@ -65,7 +67,7 @@ class MessageLoop : public Apartment {
 
   MessageQueue& m_queue;
   const DWORD m_thread_id;  // 0: posts go straight to m_queue
-  std::mutex m_mutex;       // guards m_work
+  mutable std::mutex m_mutex;  // guards m_work
   std::deque<std::function<void()>> m_work;
   // Owner thread only.
   bool m_serving = false;

@@ -116,7 +116,7 @@ class LocalServerHost {
   void Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
              std::vector<std::uint8_t> payload);
 
-  std::mutex m_mutex;  // guards m_exposed, m_clients, m_stopping, m_thread, m_limits, m_budget
+  std::mutex m_mutex;  // guards m_exposed, m_clients, m_stopping, m_thread
   std::map<DWORD, Exposed> m_exposed;
   std::vector<std::shared_ptr<ClientState>> m_clients;
   std::thread m_thread;
@@ -124,6 +124,7 @@ class LocalServerHost {
   int m_wake[2] = {-1, -1};
   Clock* m_clock = nullptr;
   Apartment* m_apartment = nullptr;
+  // Set by the first Expose, before the connection thread starts; fixed from then on.
   ServerLimits m_limits;
   std::shared_ptr<ByteBudget> m_budget;
   // Connection thread only.
@@ -144,7 +145,8 @@ HRESULT LocalServerHost::Expose(REFCLSID clsid, DWORD cookie) {
     return S_OK;
   }
   m_clock = &machine.clock();
-  if (m_clients.empty()) {
+  if (!m_budget) {
+    // Read once: the connection thread uses them without the lock.
     m_limits = ReadLimits(machine.settings());
     m_budget = std::make_shared<ByteBudget>(m_limits.max_buffered_bytes);
   }
