@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include <malloc.h>
 
@@ -45,7 +46,8 @@ class BlockCache {
     }
     return nullptr;
   }
-  // Keeps block, or frees it when it is too small or large or the cache is full.
+  // Keeps block, or frees it when it is too small or large. A full cache keeps the largest
+  // blocks, so a caller that moves on to longer texts is not left with only short blocks.
   void Give(unsigned char* block) {
     std::size_t usable = malloc_usable_size(block);
     if (usable >= kMinCachedBytes && usable <= kMaxCachedBytes) {
@@ -53,6 +55,16 @@ class BlockCache {
       if (m_count < kCachedBlocks) {
         m_blocks[m_count++] = Entry{block, usable};
         return;
+      }
+      Entry* smallest = &m_blocks[0];
+      for (std::size_t i = 1; i < m_count; ++i) {
+        if (m_blocks[i].usable < smallest->usable) {
+          smallest = &m_blocks[i];
+        }
+      }
+      if (smallest->usable < usable) {
+        std::swap(block, smallest->block);
+        smallest->usable = usable;
       }
     }
     std::free(block);
