@@ -1,7 +1,10 @@
-// A call to an object in a local server (another process) with two BSTR and two VARIANT
-// arguments, round trip, beside a raw request/reply of the same sizes over a Unix socket pair
-// with a forked echo process, measured in the same run. Prints the ratio at the end (goal: at
-// most 3). The server is the test local server program, registered in a temporary machine.
+// A call to an object in a local server (another process) that sends a BSTR of 1K, 16K, 256K or
+// 1M characters and gets it back as the result (`Echo`), round trip, beside a raw round trip of
+// the same bytes over a Unix stream socket to a forked echo process: a request of our request
+// frame's size, answered by a reply of our reply frame's size, the raw client reusing its
+// buffers. Both are timed the same way (wall clock, repeated, medians); the ratio is printed per
+// size at the end (goal: at most 3). The server is the test local server program, registered in
+// a temporary machine.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,49 +33,70 @@ namespace {
 
 using namespace comtest;  // NOLINT: benchmark code
 
+constexpr int kRepetitions = 5;
+const std::int64_t kSizes[] = {1 << 10, 1 << 14, 1 << 18, 1 << 20};
+
 IDispatch* g_object = nullptr;
 int g_raw_socket = -1;
-std::size_t g_request_bytes = 0;
-std::size_t g_reply_bytes = 0;
 
-// The caller's side of Exchange(text, [in,out] reply, value, [out] echoed).
-struct ExchangeCall {
-  Variant text{std::u16string_view(u"\u5F20\u4E09 <zhangsan@example.com>")};
-  Variant reply{std::u16string_view(u"previous reply text")};
-  Variant value{static_cast<LONG>(123456)};
-  Variant echoed;
-  Variant reply_ref;
-  Variant echoed_ref;
-  VARIANT rgvarg[4];
-  DISPPARAMS params;
-  ExchangeCall() {
-    reply_ref.SetReference(reply.get());
-    echoed_ref.SetReference(echoed.get());
-    rgvarg[3] = *text;
-    rgvarg[2] = *reply_ref;
-    rgvarg[1] = *value;
-    rgvarg[0] = *echoed_ref;
-    params = DISPPARAMS{rgvarg, nullptr, 4, 0};
+std::u16string Text(std::int64_t units) {
+  std::u16string text(static_cast<std::size_t>(units), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(u'a' + i % 26);
   }
-};
+  text[0] = u'\u5F20';  // one unit outside ASCII, as a name would have
+  return text;
+}
 
-void ComCall(benchmark::State& state) {
-  ExchangeCall call;
+void ComEcho(benchmark::State& state) {
+  Variant text{std::u16string_view(Text(state.range(0)))};
+  VARIANT argument = *text;
+  DISPPARAMS params{&argument, nullptr, 1, 0};
   for (auto _ : state) {
-    call.reply.SetUtf16(u"previous reply text");  // the server appends to it
-    HRESULT hr = g_object->Invoke(kDispidExchange, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                  &call.params, nullptr, nullptr, nullptr);
-    if (hr != S_OK) {
+    Variant echoed;
+    HRESULT hr = g_object->Invoke(kDispidEcho, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                  &params, echoed.get(), nullptr, nullptr);
+    if (hr != S_OK || static_cast<std::int64_t>(SysStringLen(echoed->bstrVal)) != state.range(0)) {
       state.SkipWithError("call failed");
       break;
     }
   }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2 * 2);
 }
 
-bool SendAll(int fd, const std::vector<char>& bytes) {
+// The frames our call sends and receives for units characters: the raw round trip moves as many
+// bytes each way.
+struct FrameSizes {
+  std::size_t request_payload = 0;
+  std::size_t reply_payload = 0;
+};
+
+FrameSizes MeasureFrames(std::int64_t units) {
+  FrameSizes sizes;
+  Variant text{std::u16string_view(Text(units))};
+  VARIANT argument = *text;
+  DISPPARAMS params{&argument, nullptr, 1, 0};
+  std::vector<std::uint8_t> request;
+  if (SUCCEEDED(EncodeInvokeRequest(ComTestDescription(), kDispidEcho, DISPATCH_METHOD, &params,
+                                    &request, nullptr))) {
+    sizes.request_payload = request.size();
+  }
+  // The reply: HRESULT, argument error, no exception, the [retval] text, no [out] values (see
+  // marshal_call.cpp for the layout).
+  wire::ByteWriter reply;
+  reply.U32(0);
+  reply.U32(0);
+  reply.U8(0);
+  static_cast<void>(WriteVariant(reply, *text));
+  reply.U32(0);
+  sizes.reply_payload = reply.bytes().size();
+  return sizes;
+}
+
+bool SendAll(int fd, const std::uint8_t* data, std::size_t n) {
   std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t rc = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+  while (sent < n) {
+    ssize_t rc = send(fd, data + sent, n - sent, MSG_NOSIGNAL);
     if (rc <= 0) {
       return false;
     }
@@ -79,10 +105,10 @@ bool SendAll(int fd, const std::vector<char>& bytes) {
   return true;
 }
 
-bool ReceiveAll(int fd, std::vector<char>& bytes) {
+bool ReceiveAll(int fd, std::uint8_t* data, std::size_t n) {
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t rc = recv(fd, bytes.data() + got, bytes.size() - got, 0);
+  while (got < n) {
+    ssize_t rc = recv(fd, data + got, n - got, 0);
     if (rc <= 0) {
       return false;
     }
@@ -91,52 +117,68 @@ bool ReceiveAll(int fd, std::vector<char>& bytes) {
   return true;
 }
 
-void RawSocketPair(benchmark::State& state) {
-  std::vector<char> request(g_request_bytes, 'q');
-  std::vector<char> reply(g_reply_bytes);
+void PutU32(std::uint8_t* at, std::size_t value) {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+std::size_t GetU32(const std::uint8_t* at) {
+  std::size_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    value |= static_cast<std::size_t>(at[i]) << (8 * i);
+  }
+  return value;
+}
+
+// A raw request: an 8-byte header (the request's payload length, then the reply's) and the
+// payload; the reply: an 8-byte header and its payload. The same byte counts as our frames.
+void RawEcho(benchmark::State& state) {
+  FrameSizes sizes = MeasureFrames(state.range(0));
+  std::vector<std::uint8_t> request(wire::kFrameHeaderBytes + sizes.request_payload, 'q');
+  PutU32(request.data(), sizes.request_payload);
+  PutU32(request.data() + 4, sizes.reply_payload);
+  std::vector<std::uint8_t> reply(wire::kFrameHeaderBytes + sizes.reply_payload);
   for (auto _ : state) {
-    if (!SendAll(g_raw_socket, request) || !ReceiveAll(g_raw_socket, reply)) {
+    if (!SendAll(g_raw_socket, request.data(), request.size()) ||
+        !ReceiveAll(g_raw_socket, reply.data(), reply.size())) {
       state.SkipWithError("raw exchange failed");
       break;
     }
   }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2 * 2);
 }
 
-BENCHMARK(ComCall)->UseRealTime();
-BENCHMARK(RawSocketPair)->UseRealTime();
-
-// The sizes of our request and reply frames, so the raw exchange moves as many bytes.
-void MeasureFrames() {
-  ExchangeCall call;
-  std::vector<std::uint8_t> request;
-  TypeDescription description = ComTestDescription();
-  if (SUCCEEDED(EncodeInvokeRequest(description, kDispidExchange, DISPATCH_METHOD, &call.params,
-                                    &request, nullptr))) {
-    g_request_bytes = request.size() + wire::kFrameHeaderBytes;
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+  for (std::int64_t size : kSizes) {
+    benchmark->Arg(size);
   }
-  // The reply: HRESULT, argument error, no exception, an empty result, then the [in,out] text
-  // as the server leaves it and the echoed value (see marshal_call.cpp for the layout).
-  wire::ByteWriter reply;
-  reply.U32(0);
-  reply.U32(0);
-  reply.U8(0);
-  Variant empty;
-  static_cast<void>(WriteVariant(reply, *empty));
-  reply.U32(2);
-  std::u16string grown(BstrView(call.text->bstrVal));
-  grown += u"|";
-  grown += BstrView(call.reply->bstrVal);
-  Variant grown_text{std::u16string_view(grown)};
-  static_cast<void>(WriteVariant(reply, *grown_text));
-  static_cast<void>(WriteVariant(reply, *call.value));
-  g_reply_bytes = reply.bytes().size() + wire::kFrameHeaderBytes;
+  // The first calls of a size fault in the memory both ends then reuse; they are not timed.
+  benchmark->UseRealTime()->MinWarmUpTime(1.0)->MinTime(1.0)->Repetitions(kRepetitions);
+  benchmark->DisplayAggregatesOnly(true);
 }
 
-// Answers each request of g_request_bytes with g_reply_bytes until the socket closes.
+BENCHMARK(ComEcho)->Apply(Sizes);
+BENCHMARK(RawEcho)->Apply(Sizes);
+
+// Answers each raw request with a reply of the length its header asks for, until the socket
+// closes. Buffers grow to the largest size once and are reused.
 void RunEcho(int fd) {
-  std::vector<char> request(g_request_bytes);
-  std::vector<char> reply(g_reply_bytes, 'r');
-  while (ReceiveAll(fd, request) && SendAll(fd, reply)) {
+  std::vector<std::uint8_t> buffer;
+  std::uint8_t header[wire::kFrameHeaderBytes];
+  while (ReceiveAll(fd, header, sizeof(header))) {
+    std::size_t request = GetU32(header);
+    std::size_t reply = GetU32(header + 4);
+    if (buffer.size() < wire::kFrameHeaderBytes + std::max(request, reply)) {
+      buffer.resize(wire::kFrameHeaderBytes + std::max(request, reply), 'r');
+    }
+    if (!ReceiveAll(fd, buffer.data(), request)) {
+      break;
+    }
+    PutU32(buffer.data(), reply);
+    if (!SendAll(fd, buffer.data(), wire::kFrameHeaderBytes + reply)) {
+      break;
+    }
   }
   _exit(0);
 }
@@ -145,37 +187,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) {
-        continue;
-      }
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration) {
-        m_single[name] = run.GetAdjustedRealTime();
-      } else if (run.aggregate_name == "median") {
-        m_median[name] = run.GetAdjustedRealTime();
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+          run.aggregate_name == "median") {
+        m_median[run.run_name.function_name + "/" + run.run_name.args] =
+            run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  void PrintRatio() const {
-    double ours = Time("ComCall");
-    double raw = Time("RawSocketPair");
-    if (ours > 0 && raw > 0) {
-      double ratio = ours / raw;
-      std::printf("call ratio: %.2f (goal <= 3)%s\n", ratio, ratio <= 3.0 ? "" : "  MISSED");
+  bool PrintRatios() const {
+    bool met = true;
+    for (std::int64_t size : kSizes) {
+      std::string args = std::to_string(size);
+      auto ours = m_median.find("ComEcho/" + args);
+      auto raw = m_median.find("RawEcho/" + args);
+      if (ours == m_median.end() || raw == m_median.end() || raw->second <= 0) {
+        std::printf("ratio at %s characters: not measured\n", args.c_str());
+        met = false;
+        continue;
+      }
+      double ratio = ours->second / raw->second;
+      met = met && ratio <= 3.0;
+      std::printf("ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
+                  args.c_str(), ratio, ours->second / 1000.0, raw->second / 1000.0,
+                  ratio <= 3.0 ? "" : "  MISSED");
     }
+    return met;
   }
 
  private:
-  double Time(const std::string& name) const {
-    auto median = m_median.find(name);
-    if (median != m_median.end()) {
-      return median->second;
-    }
-    auto single = m_single.find(name);
-    return single != m_single.end() ? single->second : 0;
-  }
-  std::map<std::string, double> m_single;
   std::map<std::string, double> m_median;
 };
 
@@ -186,7 +226,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  MeasureFrames();
   // Fork the echo process before any thread exists.
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -223,7 +262,7 @@ int main(int argc, char** argv) {
     } else {
       RatioReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
-      reporter.PrintRatio();
+      reporter.PrintRatios();
       g_object->Release();
       g_object = nullptr;
     }

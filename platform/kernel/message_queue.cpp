@@ -285,6 +285,17 @@ BOOL PostThreadWindowMessage(DWORD thread_id, HWND hwnd, UINT message, WPARAM wp
   return kTrue;
 }
 
+BOOL PostThreadQuitMessage(DWORD thread_id, int exit_code) {
+  std::lock_guard<std::mutex> guard(QueuesMutex());
+  auto found = LiveQueues().find(thread_id);
+  if (found == LiveQueues().end()) {
+    SetLastError(kErrorInvalidThreadId);
+    return kFalse;
+  }
+  found->second->PostQuit(exit_code);
+  return kTrue;
+}
+
 void RemoveThreadWindowMessages(DWORD thread_id, HWND hwnd) {
   std::lock_guard<std::mutex> guard(QueuesMutex());
   auto found = LiveQueues().find(thread_id);

@@ -149,6 +149,10 @@ BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
 // PostThreadMessageA does otherwise. The ui layer's PostMessageA goes through it.
 BOOL PostThreadWindowMessage(DWORD thread_id, HWND hwnd, UINT message, WPARAM wparam,
                              LPARAM lparam);
+// PostQuit on the queue of thread_id (a quit asked for from another thread, as when a server's
+// loop is told to end); FALSE with last error ERROR_INVALID_THREAD_ID when the thread has no
+// queue. Thread-safe.
+BOOL PostThreadQuitMessage(DWORD thread_id, int exit_code);
 // RemoveWindowMessages on the queue of thread_id, if it has one. Thread-safe.
 void RemoveThreadWindowMessages(DWORD thread_id, HWND hwnd);
 

@@ -20,6 +20,8 @@ constexpr DISPID kDispidObjectCount = 4;
 constexpr DISPID kDispidCrash = 5;
 constexpr DISPID kDispidQuit = 6;
 constexpr DISPID kDispidReleases = 7;
+constexpr DISPID kDispidEcho = 8;
+constexpr DISPID kDispidModalLoop = 9;
 
 class IComTest : public IDispatch {
  public:
@@ -36,6 +38,12 @@ class IComTest : public IDispatch {
   virtual HRESULT Quit() = 0;
   // How often the server's release hook ran.
   virtual HRESULT Releases(VARIANT* count) = 0;
+  // *echoed becomes a copy of text (the benchmark's call: one string each way).
+  virtual HRESULT Echo(BSTR text, BSTR* echoed) = 0;
+  // Runs a modal loop on the server's thread, as a dialog opened by a call does, until its own
+  // timer has ticked three times, its own posted message has come and another call waits (the
+  // file C:\comtest\modal is there while it runs). *calls_run: the calls served meanwhile.
+  virtual HRESULT ModalLoop(VARIANT* calls_run) = 0;
 };
 
 inline TypeDescription ComTestDescription() {
@@ -49,6 +57,8 @@ inline TypeDescription ComTestDescription() {
       .Method(kDispidCrash, "Crash")
       .Method(kDispidQuit, "Quit")
       .Method(kDispidReleases, "Releases", {Retval("count")})
+      .Method(kDispidEcho, "Echo", {In("text", VT_BSTR), Retval("echoed", VT_BSTR | VT_BYREF)})
+      .Method(kDispidModalLoop, "ModalLoop", {Retval("calls_run")})
       .Build();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/com/local/activation.h"
 #include "platform/com/local/apartment.h"
 #include "platform/com/local/server.h"
+#include "platform/kernel/modal_loop.h"
 #include "platform/machine/machine.h"
 #include "tests/com_server/com_test_interface.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 ServerLock g_server_lock;
 LONG g_releases = 0;  // apartment thread only
+LONG g_calls = 0;     // apartment thread only: the calls served, ModalLoop's own excepted
 
 class ComTest : public DispatchImpl<IComTest> {
  public:
@@ -48,6 +50,7 @@ class ComTest : public DispatchImpl<IComTest> {
     return S_OK;
   }
   HRESULT ServerPid(VARIANT* pid) override {
+    ++g_calls;
     VariantClear(pid);
     pid->vt = VT_I4;
     pid->lVal = static_cast<LONG>(getpid());
@@ -70,6 +73,41 @@ class ComTest : public DispatchImpl<IComTest> {
     count->lVal = g_releases;
     return S_OK;
   }
+  HRESULT ModalLoop(VARIANT* calls_run) override {
+    MessageQueue& queue = CurrentThreadQueue();
+    int ticks = 0;
+    bool message_seen = false;
+    queue.SetDispatchHook(WM_TIMER, [&ticks](const MSG&) { ++ticks; });
+    queue.SetDispatchHook(WM_USER, [&message_seen](const MSG&) { message_seen = true; });
+    UINT_PTR timer = queue.SetTimer(0, USER_TIMER_MINIMUM);
+    queue.Post(WM_USER, 0, 0);
+    LONG calls_before = g_calls;
+    Machine& machine = CurrentMachine();
+    Result<std::string> marker = machine.ResolvePath("C:\\comtest\\modal");
+    if (marker.ok()) {
+      auto file = machine.fs().Open(marker.value(), OpenMode::Append);
+      if (file.ok()) {
+        static_cast<void>(file.value()->Close());
+      }
+    }
+    ModalEnd end = RunModalLoop(queue, [&] {
+      return ticks >= 3 && message_seen && MainMessageLoop().waiting() > 0;
+    });
+    if (marker.ok()) {
+      static_cast<void>(machine.fs().Remove(marker.value()));
+    }
+    queue.KillTimer(timer);
+    queue.SetDispatchHook(WM_TIMER, nullptr);
+    queue.SetDispatchHook(WM_USER, nullptr);
+    VariantClear(calls_run);
+    calls_run->vt = VT_I4;
+    calls_run->lVal = g_calls - calls_before;
+    return end == ModalEnd::Done ? S_OK : E_ABORT;
+  }
+  HRESULT Echo(BSTR text, BSTR* echoed) override {
+    *echoed = SysAllocStringLen(text, SysStringLen(text));
+    return *echoed != nullptr || text == nullptr ? S_OK : E_OUTOFMEMORY;
+  }
 
  private:
   static const DispatchTable& Table() {
@@ -78,7 +116,8 @@ class ComTest : public DispatchImpl<IComTest> {
         {Invoker<&IComTest::Exchange>(), Invoker<&IComTest::OutStartsEmpty>(),
          Invoker<&IComTest::ServerPid>(), Invoker<&IComTest::ObjectCount>(),
          Invoker<&IComTest::Crash>(), Invoker<&IComTest::Quit>(),
-         Invoker<&IComTest::Releases>()});
+         Invoker<&IComTest::Releases>(), Invoker<&IComTest::Echo>(),
+         Invoker<&IComTest::ModalLoop>()});
     return table;
   }
 };

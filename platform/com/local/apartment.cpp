@@ -1,65 +1,85 @@
-// The minimal message loop of a local server's main thread.
+// The apartment loop over a thread's message queue.
 #include "platform/com/local/apartment.h"
 
 #include <utility>
 
 namespace plat {
 
+MessageLoop::MessageLoop() : m_queue(CurrentThreadQueue()), m_thread_id(m_queue.thread_id()) {
+  m_queue.SetDispatchHook(kApartmentWorkMessage, [this](const MSG&) { RunNext(); });
+}
+
+MessageLoop::MessageLoop(MessageQueue& queue) : m_queue(queue), m_thread_id(0) {
+  m_queue.SetDispatchHook(kApartmentWorkMessage, [this](const MSG&) { RunNext(); });
+}
+
+MessageLoop::~MessageLoop() {
+  if (m_thread_id == 0 || m_thread_id == GetCurrentThreadId()) {
+    m_queue.SetDispatchHook(kApartmentWorkMessage, nullptr);
+  }
+}
+
+void MessageLoop::Announce() {
+  if (m_thread_id != 0) {
+    static_cast<void>(PostThreadMessageA(m_thread_id, kApartmentWorkMessage, 0, 0));
+  } else {
+    m_queue.Post(kApartmentWorkMessage, 0, 0);
+  }
+}
+
 void MessageLoop::Post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_back(std::move(work));
+    m_work.push_back(std::move(work));
   }
-  m_changed.notify_all();
+  Announce();
 }
 
-void MessageLoop::Quit() {
+void MessageLoop::RunNext() {
+  if (m_serving) {
+    // A call's modal loop took the announcement: the item waits for the running one.
+    ++m_deferred;
+    return;
+  }
+  std::function<void()> work;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_quit = true;
+    if (m_work.empty()) {
+      return;
+    }
+    work = std::move(m_work.front());
+    m_work.pop_front();
   }
-  m_changed.notify_all();
+  m_serving = true;
+  work();
+  m_serving = false;
+  for (; m_deferred > 0; --m_deferred) {
+    Announce();
+  }
 }
 
-bool MessageLoop::quit_requested() const {
+int MessageLoop::Run() {
+  MSG msg;
+  while (m_queue.Get(&msg)) {
+    m_queue.Dispatch(msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void MessageLoop::Quit(int exit_code) {
+  if (m_thread_id != 0) {
+    static_cast<void>(PostThreadQuitMessage(m_thread_id, exit_code));
+  } else {
+    m_queue.PostQuit(exit_code);
+  }
+}
+
+std::size_t MessageLoop::waiting() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_quit;
+  return m_work.size();
 }
 
-void MessageLoop::Run() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      // The loop's idle wait has no deadline: like GetMessage, it waits for the next message, and
-      // Quit() is such a message.
-      m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
-      if (m_queue.empty()) {
-        return;
-      }
-      work = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
-    work();
-  }
-}
-
-std::size_t MessageLoop::PumpUntilIdle() {
-  std::size_t count = 0;
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_queue.empty()) {
-        return count;
-      }
-      work = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
-    work();
-    ++count;
-  }
-}
+std::size_t MessageLoop::PumpUntilIdle() { return m_queue.PumpUntilIdle(); }
 
 MessageLoop& MainMessageLoop() {
   static MessageLoop* loop = new MessageLoop();  // never destroyed: server threads may post late

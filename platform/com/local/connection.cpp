@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +19,10 @@ namespace {
 
 // The longest single poll; the deadline is re-read from the clock between slices.
 constexpr int kPollSliceMs = 100;
+// Reads shorter than this go through a buffer on the stack, which may take several frames at once.
+constexpr std::size_t kStagingBytes = 64 * 1024;
+// What one ReadAvailable takes at most from one peer before the server turns to the others.
+constexpr std::size_t kReadPerPassBytes = 4 * 1024 * 1024;
 
 Status SocketError(int error, const std::string& what) {
   WinError code = kErrorGenFailure;
@@ -82,7 +88,7 @@ bool WaitReadable(int fd, Clock& clock, std::int64_t deadline_micros) {
   return WaitFor(fd, POLLIN, clock, deadline_micros);
 }
 
-LocalConnection::LocalConnection(int fd) : m_fd(fd) {}
+LocalConnection::LocalConnection(int fd, ByteBudget* budget) : m_fd(fd), m_assembler(budget) {}
 
 LocalConnection::~LocalConnection() {
   if (m_fd >= 0) {
@@ -123,10 +129,65 @@ Status LocalConnection::Pair(std::unique_ptr<LocalConnection>& first,
   return MakeNonBlocking(fds[1]);
 }
 
+Result<std::size_t> SendWithoutWaiting(int fd,
+                                       const std::uint8_t (&header)[wire::kFrameHeaderBytes],
+                                       const std::vector<std::uint8_t>& payload,
+                                       std::size_t offset) {
+  std::size_t written = 0;
+  std::size_t total = wire::kFrameHeaderBytes + payload.size();
+  while (offset < total) {
+    // Header and payload go out in one call, so a small frame is one segment, not two.
+    iovec parts[2];
+    int count = 0;
+    if (offset < wire::kFrameHeaderBytes) {
+      parts[count++] = iovec{const_cast<std::uint8_t*>(header) + offset,
+                             wire::kFrameHeaderBytes - offset};
+    }
+    std::size_t payload_offset = offset < wire::kFrameHeaderBytes
+                                     ? 0
+                                     : offset - wire::kFrameHeaderBytes;
+    if (payload_offset < payload.size()) {
+      parts[count++] = iovec{const_cast<std::uint8_t*>(payload.data()) + payload_offset,
+                             payload.size() - payload_offset};
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t rc = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc > 0) {
+      offset += static_cast<std::size_t>(rc);
+      written += static_cast<std::size_t>(rc);
+      continue;
+    }
+    int error = errno;
+    if (rc < 0 && error == EINTR) {
+      continue;
+    }
+    if (rc < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      break;
+    }
+    return SocketError(rc < 0 ? error : EPIPE, "send to local server peer");
+  }
+  return written;
+}
+
 Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
                              Clock& clock, std::int64_t deadline_micros) {
-  std::vector<std::uint8_t> frame = wire::EncodeFrame(kind, payload);
-  return SendBytes(frame.data(), frame.size(), clock, deadline_micros);
+  std::uint8_t header[wire::kFrameHeaderBytes];
+  wire::EncodeFrameHeader(kind, payload.size(), header);
+  std::size_t total = wire::kFrameHeaderBytes + payload.size();
+  std::size_t sent = 0;
+  while (sent < total) {
+    Result<std::size_t> written = SendWithoutWaiting(m_fd, header, payload, sent);
+    if (!written.ok()) {
+      return written.status();
+    }
+    sent += written.value();
+    if (sent < total && !WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
+      return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+    }
+  }
+  return Status::Ok();
 }
 
 Status LocalConnection::SendBytes(const std::uint8_t* data, std::size_t n, Clock& clock,
@@ -154,14 +215,27 @@ Status LocalConnection::SendBytes(const std::uint8_t* data, std::size_t n, Clock
 }
 
 Status LocalConnection::ReadAvailable() {
-  std::uint8_t buffer[16 * 1024];
-  for (;;) {
-    ssize_t rc = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+  std::uint8_t staging[kStagingBytes];
+  std::size_t budget = kReadPerPassBytes;
+  while (budget > 0 && !m_assembler.failed()) {
+    // A long payload is read straight into its own buffer; headers and short frames through
+    // the staging buffer, several at a time.
+    std::size_t missing = 0;
+    std::uint8_t* tail = m_assembler.PayloadTail(&missing);
+    bool direct = tail != nullptr && missing >= kStagingBytes;
+    std::size_t wanted = direct ? std::min(missing, budget) : sizeof(staging);
+    ssize_t rc = recv(m_fd, direct ? tail : staging, wanted, MSG_DONTWAIT);
     if (rc > 0) {
-      m_assembler.Append(buffer, static_cast<std::size_t>(rc));
-      if (static_cast<std::size_t>(rc) < sizeof(buffer)) {
+      auto got = static_cast<std::size_t>(rc);
+      if (direct) {
+        m_assembler.CommitPayload(got);
+      } else {
+        m_assembler.Append(staging, got);
+      }
+      if (got < wanted) {
         return Status::Ok();
       }
+      budget -= std::min(budget, got);
       continue;
     }
     if (rc == 0) {
@@ -176,6 +250,7 @@ Status LocalConnection::ReadAvailable() {
     }
     return SocketError(error, "receive from local server peer");
   }
+  return Status::Ok();
 }
 
 Result<wire::Frame> LocalConnection::Receive(Clock& clock, std::int64_t deadline_micros) {
@@ -227,6 +302,13 @@ Result<std::unique_ptr<LocalListener>> LocalListener::Listen(const std::string& 
       return SocketError(error, "bind " + socket_path);
     }
   }
+  // The folder is the owner's only already; the socket is made so as well.
+  if (chmod(socket_path.c_str(), 0600) != 0) {
+    int error = errno;
+    close(fd);
+    static_cast<void>(fs.Remove(socket_path));
+    return SocketError(error, "chmod 0600 " + socket_path);
+  }
   if (listen(fd, 64) < 0) {
     int error = errno;
     close(fd);
@@ -238,21 +320,48 @@ Result<std::unique_ptr<LocalListener>> LocalListener::Listen(const std::string& 
   return listener;
 }
 
-Result<std::unique_ptr<LocalConnection>> LocalListener::Accept() {
+Result<std::unique_ptr<LocalConnection>> LocalListener::Accept(ByteBudget* budget) {
   for (;;) {
     int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd >= 0) {
-      return std::make_unique<LocalConnection>(fd);
+    if (fd < 0) {
+      int error = errno;
+      if (error == EINTR || error == ECONNABORTED) {
+        continue;
+      }
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        return Status::Error(kErrorNoMoreItems, "no pending connection");
+      }
+      return SocketError(error, "accept " + m_path);
     }
-    int error = errno;
-    if (error == EINTR || error == ECONNABORTED) {
-      continue;
+    auto connection = std::make_unique<LocalConnection>(fd, budget);
+    // The folder's mode keeps others out; the peer's credentials are checked as well, since the
+    // folder may have been opened up by someone who could.
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+      return SocketError(errno, "peer credentials on " + m_path);
     }
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      return Status::Error(kErrorNoMoreItems, "no pending connection");
+    if (peer.uid != geteuid()) {
+      return Status::Error(kErrorAccessDenied, "refused a peer of user " +
+                                                   std::to_string(peer.uid) + " (process " +
+                                                   std::to_string(peer.pid) + ")");
     }
-    return SocketError(error, "accept " + m_path);
+    return connection;
   }
+}
+
+Status PrepareSocketFolder(const std::string& folder) {
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) {
+    return SocketError(errno, "stat " + folder);
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+    return Status::Error(kErrorAccessDenied, folder + " is not a folder of this user");
+  }
+  if ((info.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) {
+    return SocketError(errno, "chmod 0700 " + folder);
+  }
+  return Status::Ok();
 }
 
 }  // namespace plat

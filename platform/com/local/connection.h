@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/com/local/byte_budget.h"
 #include "platform/com/local/wire.h"
 #include "platform/machine/file_system.h"
 #include "platform/machine/clock.h"
@@ -22,8 +23,9 @@ constexpr WinError kRpcServerUnavailable = 1722;
 // server's connection thread receives while only its apartment thread sends).
 class LocalConnection {
  public:
-  // Takes ownership of a connected socket.
-  explicit LocalConnection(int fd);
+  // Takes ownership of a connected socket. budget: where the payloads of frames received are
+  // taken from (a server's connections share one), or null for no limit but the frame size.
+  explicit LocalConnection(int fd, ByteBudget* budget = nullptr);
   ~LocalConnection();
   LocalConnection(const LocalConnection&) = delete;
   LocalConnection& operator=(const LocalConnection&) = delete;
@@ -47,11 +49,17 @@ class LocalConnection {
   // deadline. After any error the connection is unusable and the caller drops it.
   Result<wire::Frame> Receive(Clock& clock, std::int64_t deadline_micros);
 
-  // For an event loop that polls fd(): reads what has arrived without waiting. kErrorHandleEof
-  // at end of stream; OK otherwise (also when nothing was there).
+  // For an event loop that polls fd(): reads what has arrived without waiting (at most a few MiB,
+  // so that one busy peer does not starve the others). kErrorHandleEof at end of stream; OK
+  // otherwise (also when nothing was there). A malformed or over-budget frame is reported by
+  // NextBufferedFrame.
   Status ReadAvailable();
   // The next buffered frame; kErrorMoreData when none is whole yet.
   Result<wire::Frame> NextBufferedFrame() { return m_assembler.Next(); }
+  // Gives a received frame's payload back for reuse by a later frame. Thread-safe.
+  void RecyclePayload(std::vector<std::uint8_t> payload) {
+    m_assembler.Recycle(std::move(payload));
+  }
 
   int fd() const { return m_fd; }
 
@@ -72,8 +80,11 @@ class LocalListener {
   // still accepts on it, else the stale file (left by a server that died) is replaced.
   static Result<std::unique_ptr<LocalListener>> Listen(const std::string& socket_path,
                                                        FileSystem& fs);
-  // Accepts one pending connection without waiting; kErrorNoMoreItems when none is pending.
-  Result<std::unique_ptr<LocalConnection>> Accept();
+  // Accepts one pending connection without waiting; its frames' payloads come from budget (may
+  // be null). kErrorNoMoreItems when none is pending; kErrorAccessDenied when the peer runs as
+  // another user (its connection is closed at once; call again for the next);
+  // kErrorTooManyOpenFiles when the process has no descriptor left for it.
+  Result<std::unique_ptr<LocalConnection>> Accept(ByteBudget* budget = nullptr);
 
   int fd() const { return m_fd; }
   const std::string& path() const { return m_path; }
@@ -85,6 +96,18 @@ class LocalListener {
   std::string m_path;
   FileSystem& m_fs;
 };
+
+// Makes folder, where server sockets live, reachable by its owner only (mode 0700), whoever
+// made it. kErrorAccessDenied when it is not a folder of the user this process runs as: a socket
+// there could be reached or replaced by someone else.
+Status PrepareSocketFolder(const std::string& folder);
+
+// Writes as much of a frame (its header, then payload) from offset on as the socket takes now,
+// without waiting; the count of bytes written (0 when the socket is full). kErrorHandleEof when
+// the peer has gone.
+Result<std::size_t> SendWithoutWaiting(int fd, const std::uint8_t (&header)[wire::kFrameHeaderBytes],
+                                       const std::vector<std::uint8_t>& payload,
+                                       std::size_t offset);
 
 // Waits until fd is readable (or has hung up) or the deadline passes; true when readable.
 // Waits in slices so that a clock moved by a test is seen.

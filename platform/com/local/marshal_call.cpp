@@ -238,7 +238,7 @@ HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, W
   if (FAILED(hr)) {
     return hr;
   }
-  wire::ByteWriter writer;
+  wire::ByteWriter writer(std::move(*payload));
   writer.U32(static_cast<std::uint32_t>(dispid));
   writer.U16(flags);
   writer.U32(static_cast<std::uint32_t>(member->ArgumentCount()));
@@ -346,7 +346,7 @@ bool ServeInvokeRequest(IDispatch* object, const TypeDescription& description,
   if (!reader.ok() || count > kMaxParams) {
     return false;
   }
-  wire::ByteWriter writer;
+  wire::ByteWriter writer(std::move(*reply));
   const MemberDescription* member = FindCalledMember(description, dispid, flags);
   if (member == nullptr || member->ArgumentCount() != count) {
     // The client checked the call against its copy of this description, so a mismatch is a

@@ -31,6 +31,7 @@ const MemberDescription* FindCalledMember(const TypeDescription& description, DI
 // Client side: the request payload for Invoke(dispid, flags, params). Checks the arguments
 // against the member first: DISP_E_MEMBERNOTFOUND, DISP_E_BADPARAMCOUNT, DISP_E_NONAMEDARGS,
 // DISP_E_BADVARTYPE (a value that cannot cross, *argument_error naming it); nothing is sent then.
+// *payload's old content is dropped, its memory reused (a caller keeps one buffer for its calls).
 HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, WORD flags,
                             const DISPPARAMS* params, std::vector<std::uint8_t>* payload,
                             UINT* argument_error);
@@ -44,7 +45,7 @@ HRESULT ApplyInvokeReply(const TypeDescription& description, DISPID dispid, WORD
 
 // Server side: decodes a request, calls object->Invoke and encodes the reply. false for a
 // malformed request (the caller closes the connection); a call that fails is a reply carrying
-// its HRESULT, not an error here.
+// its HRESULT, not an error here. *reply's memory is reused as *payload's is above.
 bool ServeInvokeRequest(IDispatch* object, const TypeDescription& description,
                         const std::vector<std::uint8_t>& request,
                         std::vector<std::uint8_t>* reply);

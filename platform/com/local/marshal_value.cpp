@@ -1,6 +1,7 @@
 // Encoding of VARIANT values for local-server calls.
 #include "platform/com/local/marshal_value.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -29,9 +30,30 @@ void WriteBstr(wire::ByteWriter& writer, BSTR text) {
   writer.U8(text != nullptr ? 1 : 0);
   std::u16string_view units = BstrView(text);
   writer.U32(static_cast<std::uint32_t>(units.size()));
-  for (char16_t unit : units) {
-    writer.U16(static_cast<std::uint16_t>(unit));
+  writer.Units(units.data(), units.size());
+}
+
+// Units of a little-endian host at an aligned place in the frame become the string in one copy.
+BSTR ReadBstrUnits(wire::ByteReader& reader, std::uint32_t length) {
+  if (length == 0) {
+    return SysAllocStringLen(nullptr, 0);
   }
+  const std::uint8_t* units = reader.Take(std::size_t{length} * sizeof(OLECHAR));
+  if (units == nullptr) {
+    return nullptr;
+  }
+  bool in_place = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ &&
+                  reinterpret_cast<std::uintptr_t>(units) % alignof(OLECHAR) == 0;
+  if (in_place) {
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units), length);
+  }
+  BSTR text = SysAllocStringLen(nullptr, length);
+  if (text == nullptr) {
+    return nullptr;
+  }
+  wire::ByteReader copy(units, std::size_t{length} * sizeof(OLECHAR));
+  static_cast<void>(copy.Units(text, length));
+  return text;
 }
 
 }  // namespace
@@ -147,15 +169,10 @@ bool ReadVariant(wire::ByteReader& reader, VARIANT* out) {
         out->bstrVal = nullptr;
         break;
       }
-      std::u16string units(length, u'\0');
-      for (char16_t& unit : units) {
-        unit = static_cast<char16_t>(reader.U16());
-      }
-      BSTR text = BstrFromUtf16(units);
-      if (text == nullptr) {
+      out->bstrVal = ReadBstrUnits(reader, length);
+      if (out->bstrVal == nullptr) {
         return false;
       }
-      out->bstrVal = text;
       break;
     }
     default:

@@ -100,18 +100,17 @@ class LocalProxy final : public IDispatch {
 
   HRESULT Call(DISPID dispid, WORD flags, DISPPARAMS* params, VARIANT* result,
                EXCEPINFO* exception, UINT* argument_error) {
-    std::vector<std::uint8_t> request;
-    HRESULT hr = EncodeInvokeRequest(m_description, dispid, flags, params, &request,
+    std::lock_guard<std::mutex> lock(m_mutex);
+    HRESULT hr = EncodeInvokeRequest(m_description, dispid, flags, params, &m_request,
                                      argument_error);
     if (FAILED(hr)) {
       return hr;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_connection) {
       return RPC_E_DISCONNECTED;
     }
     std::int64_t deadline = m_clock.MonotonicMicros() + m_call_timeout_micros;
-    Status sent = m_connection->Send(wire::MessageKind::Invoke, request, m_clock, deadline);
+    Status sent = m_connection->Send(wire::MessageKind::Invoke, m_request, m_clock, deadline);
     if (!sent.ok()) {
       return Disconnect(sent);
     }
@@ -126,6 +125,11 @@ class LocalProxy final : public IDispatch {
                           argument_error);
     if (hr == RPC_E_DISCONNECTED) {
       m_connection.reset();
+    } else {
+      m_connection->RecyclePayload(std::move(reply->payload));
+    }
+    if (m_request.capacity() > wire::kMaxRecycledBytes) {
+      std::vector<std::uint8_t>().swap(m_request);  // one huge call does not pin its memory
     }
     return hr;
   }
@@ -138,8 +142,9 @@ class LocalProxy final : public IDispatch {
   }
 
   std::atomic<ULONG> m_references{0};
-  std::mutex m_mutex;  // guards m_connection
+  std::mutex m_mutex;  // guards m_connection, m_request
   std::unique_ptr<LocalConnection> m_connection;
+  std::vector<std::uint8_t> m_request;  // reused from call to call
   const TypeDescription m_description;
   Clock& m_clock;
   const std::int64_t m_call_timeout_micros;

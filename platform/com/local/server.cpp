@@ -1,12 +1,14 @@
 // The connection thread and request handling of a local server. The connection thread owns the
-// listening sockets and reads from connections; everything that touches an object runs on the
-// apartment, which also writes the replies (a socket may be read and written by two threads).
+// listening sockets, reads from connections and writes the replies the socket did not take at
+// once; everything that touches an object runs on the apartment, which hands each reply to the
+// connection's send queue and goes on without waiting for the client to read it.
 #include "platform/com/local/server.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com/local/byte_budget.h"
 #include "platform/com/local/connection.h"
 #include "platform/com/local/marshal_call.h"
+#include "platform/com/local/send_queue.h"
 #include "platform/com/type_description.h"
 #include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
@@ -24,14 +28,51 @@
 namespace plat {
 namespace {
 
-// How long the apartment waits to hand a reply to a client that does not read; past it the
-// client is dropped rather than the whole server stalled.
-constexpr std::int64_t kReplyDeadlineMicros = 10 * 1000 * 1000;
+// How long the connection thread leaves the listeners alone after the process ran out of
+// descriptors: the pending client stays readable on the listener, so retrying at once would spin.
+constexpr std::int64_t kAcceptPauseMicros = 250 * 1000;
+// The longest the connection thread waits without looking at the clock while something is timed.
+constexpr int kTimedPollSliceMs = 100;
 
-// What one client holds. Apartment thread only, apart from the connection's descriptor, which
-// the connection thread reads.
+// The limits a server keeps against its clients, from the machine's settings ([com]).
+struct ServerLimits {
+  std::size_t max_connections = 256;
+  // Frames read and not yet served plus replies not yet sent, over all connections. One largest
+  // request and its reply must fit.
+  std::size_t max_buffered_bytes = 64u * 1024u * 1024u;
+  // Replies waiting for one client.
+  std::size_t reply_queue_limit_bytes = 2 * (wire::kMaxFramePayloadBytes + wire::kFrameHeaderBytes);
+  // How long a client's replies may wait without the client taking any of them.
+  std::int64_t reply_stall_timeout_micros = 10LL * 1000 * 1000;
+};
+
+std::size_t PositiveSetting(const MachineSettings& settings, const char* key,
+                            std::size_t fallback) {
+  int value = settings.GetInt("com", key, -1);
+  return value > 0 ? static_cast<std::size_t>(value) : fallback;
+}
+
+ServerLimits ReadLimits(const MachineSettings& settings) {
+  ServerLimits limits;
+  limits.max_connections = PositiveSetting(settings, "MaxConnections", limits.max_connections);
+  limits.max_buffered_bytes =
+      PositiveSetting(settings, "MaxBufferedBytes", limits.max_buffered_bytes);
+  limits.reply_queue_limit_bytes =
+      PositiveSetting(settings, "ReplyQueueLimitBytes", limits.reply_queue_limit_bytes);
+  limits.reply_stall_timeout_micros =
+      static_cast<std::int64_t>(PositiveSetting(
+          settings, "ReplyStallTimeoutMs",
+          static_cast<std::size_t>(limits.reply_stall_timeout_micros / 1000))) *
+      1000;
+  return limits;
+}
+
+// What one client holds. The object side is the apartment thread's; the connection's reads are
+// the connection thread's; the send queue has its own lock.
 struct ClientState {
+  std::shared_ptr<ByteBudget> budget;  // first: outlives the connection and queue that use it
   std::unique_ptr<LocalConnection> connection;
+  std::unique_ptr<SendQueue> replies;
   ComPtr<IUnknown> object;
   ComPtr<IDispatch> dispatch;
   TypeDescription description;
@@ -65,11 +106,15 @@ class LocalServerHost {
   void EnsureThread();
   void Wake();
   void ThreadMain();
-  void Serve(const std::shared_ptr<ClientState>& client, wire::Frame frame);
+  // Connection thread: accepts what the listener has pending into accepted.
+  void AcceptPending(LocalListener& listener, std::size_t connected,
+                     std::vector<std::shared_ptr<ClientState>>& accepted);
+  int PollTimeoutMs(const std::vector<std::shared_ptr<ClientState>>& clients);
+  void Serve(const std::shared_ptr<ClientState>& client, const wire::Frame& frame);
   void Drop(const std::shared_ptr<ClientState>& client, const std::string& why);
   void Release(const std::shared_ptr<ClientState>& client);
-  bool Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
-             const std::vector<std::uint8_t>& payload);
+  void Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
+             std::vector<std::uint8_t> payload);
 
   std::mutex m_mutex;  // guards m_exposed, m_clients, m_stopping, m_thread
   std::map<DWORD, Exposed> m_exposed;
@@ -79,6 +124,11 @@ class LocalServerHost {
   int m_wake[2] = {-1, -1};
   Clock* m_clock = nullptr;
   Apartment* m_apartment = nullptr;
+  // Set by the first Expose, before the connection thread starts; fixed from then on.
+  ServerLimits m_limits;
+  std::shared_ptr<ByteBudget> m_budget;
+  // Connection thread only.
+  std::int64_t m_accept_resume_micros = 0;
   // Apartment thread only.
   LONG m_object_count = 0;
   std::function<void(LONG)> m_release_hook;
@@ -86,11 +136,25 @@ class LocalServerHost {
 
 HRESULT LocalServerHost::Expose(REFCLSID clsid, DWORD cookie) {
   Machine& machine = CurrentMachine();
+  // Bind the default apartment here, on the thread that registers the classes and will run the
+  // loop, not on the connection thread that posts to it.
+  Apartment& serving = apartment();
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_apartment = &serving;
   if (m_exposed.count(cookie) != 0) {
     return S_OK;
   }
   m_clock = &machine.clock();
+  if (!m_budget) {
+    // Read once: the connection thread uses them without the lock.
+    m_limits = ReadLimits(machine.settings());
+    m_budget = std::make_shared<ByteBudget>(m_limits.max_buffered_bytes);
+  }
+  Status folder = PrepareSocketFolder(machine.RunFolder());
+  if (!folder.ok()) {
+    std::fprintf(stderr, "local server: %s\n", folder.ToString().c_str());
+    return HRESULT_FROM_WIN32(folder.code());
+  }
   // The lock says which process serves the class; it vanishes with its holder, so a socket file
   // left by a crashed server is known to be stale and can be replaced.
   Result<std::unique_ptr<FileLock>> registration = machine.fs().Lock(
@@ -152,11 +216,58 @@ void LocalServerHost::Wake() {
   }
 }
 
+void LocalServerHost::AcceptPending(LocalListener& listener, std::size_t connected,
+                                    std::vector<std::shared_ptr<ClientState>>& accepted) {
+  for (;;) {
+    Result<std::unique_ptr<LocalConnection>> connection = listener.Accept(m_budget.get());
+    if (connection.ok()) {
+      if (connected + accepted.size() >= m_limits.max_connections) {
+        // Closed at once: the client's creation fails instead of waiting in the backlog.
+        std::fprintf(stderr, "local server: refusing a client: %zu connections already\n",
+                     connected + accepted.size());
+        continue;
+      }
+      auto client = std::make_shared<ClientState>();
+      client->budget = m_budget;
+      client->connection = std::move(connection.value());
+      client->replies = std::make_unique<SendQueue>(client->connection->fd(), *m_budget,
+                                                    m_limits.reply_queue_limit_bytes);
+      accepted.push_back(std::move(client));
+      continue;
+    }
+    const Status& why = connection.status();
+    if (why.Is(kErrorAccessDenied)) {
+      std::fprintf(stderr, "local server: %s\n", why.ToString().c_str());
+      continue;
+    }
+    if (why.Is(kErrorTooManyOpenFiles)) {
+      // The client stays pending on the listener until a descriptor is free again.
+      std::fprintf(stderr, "local server: pausing accepts: %s\n", why.ToString().c_str());
+      m_accept_resume_micros = m_clock->MonotonicMicros() + kAcceptPauseMicros;
+    }
+    return;
+  }
+}
+
+int LocalServerHost::PollTimeoutMs(const std::vector<std::shared_ptr<ClientState>>& clients) {
+  bool timed = m_accept_resume_micros != 0;
+  for (const auto& client : clients) {
+    timed = timed || client->replies->pending_bytes() > 0;
+  }
+  // Otherwise the connection thread waits for the next event without a deadline: it is the
+  // server's idle state, and Stop() wakes it.
+  return timed ? kTimedPollSliceMs : -1;
+}
+
 void LocalServerHost::ThreadMain() {
   for (;;) {
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<LocalListener>> listeners;
     std::vector<std::shared_ptr<ClientState>> clients;
+    std::int64_t now = m_clock->MonotonicMicros();
+    if (m_accept_resume_micros != 0 && now >= m_accept_resume_micros) {
+      m_accept_resume_micros = 0;
+    }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stopping) {
@@ -170,103 +281,111 @@ void LocalServerHost::ThreadMain() {
         return;
       }
       fds.push_back(pollfd{m_wake[0], POLLIN, 0});
-      for (auto& entry : m_exposed) {
-        listeners.push_back(entry.second.listener);
-        fds.push_back(pollfd{entry.second.listener->fd(), POLLIN, 0});
+      if (m_accept_resume_micros == 0) {
+        for (auto& entry : m_exposed) {
+          listeners.push_back(entry.second.listener);
+          fds.push_back(pollfd{entry.second.listener->fd(), POLLIN, 0});
+        }
       }
       clients = m_clients;
-      for (auto& client : clients) {
-        fds.push_back(pollfd{client->connection->fd(), POLLIN, 0});
-      }
     }
-    // The connection thread waits for the next event without a deadline: it is the server's
-    // idle state, and Stop() wakes it.
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    for (auto& client : clients) {
+      short events = POLLIN;
+      if (client->replies->pending_bytes() > 0) {
+        events |= POLLOUT;
+      }
+      fds.push_back(pollfd{client->connection->fd(), events, 0});
+    }
+    if (poll(fds.data(), fds.size(), PollTimeoutMs(clients)) < 0) {
       continue;
     }
     if (fds[0].revents != 0) {
       char buffer[64];
       while (recv(m_wake[0], buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
       }
-      continue;  // the sets may have changed; listeners may be gone
     }
     std::vector<std::shared_ptr<ClientState>> accepted;
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-      if (fds[1 + i].revents == 0) {
-        continue;
-      }
-      for (;;) {
-        Result<std::unique_ptr<LocalConnection>> connection = listeners[i]->Accept();
-        if (!connection.ok()) {
-          break;
-        }
-        auto client = std::make_shared<ClientState>();
-        client->connection = std::move(connection.value());
-        accepted.push_back(client);
+      if (fds[1 + i].revents != 0 && m_accept_resume_micros == 0) {
+        AcceptPending(*listeners[i], clients.size(), accepted);
       }
     }
     // Ends of connections are handed to the apartment before the requests read in the same
     // pass: a request sent after its sender saw another client die then finds that client's
     // objects released.
+    now = m_clock->MonotonicMicros();
     std::vector<std::shared_ptr<ClientState>> gone;
     std::vector<std::pair<std::shared_ptr<ClientState>, std::vector<wire::Frame>>> arrived;
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      const pollfd& entry = fds[1 + listeners.size() + i];
-      if (entry.revents == 0) {
-        continue;
-      }
       const std::shared_ptr<ClientState>& client = clients[i];
-      Status read = client->connection->ReadAvailable();
-      std::vector<wire::Frame> frames;
-      for (;;) {
-        Result<wire::Frame> frame = client->connection->NextBufferedFrame();
-        if (!frame.ok()) {
-          if (!frame.status().Is(kErrorMoreData)) {
-            std::fprintf(stderr, "local server: dropping a client: %s\n",
-                         frame.status().ToString().c_str());
-            read = frame.status();
-          }
-          break;
-        }
-        frames.push_back(std::move(frame.value()));
+      const pollfd& entry = fds[1 + listeners.size() + i];
+      Status state = Status::Ok();
+      if ((entry.revents & POLLOUT) != 0) {
+        state = client->replies->Flush(now);
       }
-      if (!read.ok()) {
-        gone.push_back(client);  // what it sent last has no one left to answer
+      if (state.ok() && client->replies->pending_bytes() > 0 &&
+          now - client->replies->waiting_since_micros() > m_limits.reply_stall_timeout_micros) {
+        state = Status::Error(kWaitTimeout, "client has not read its replies in time");
+      }
+      std::vector<wire::Frame> frames;
+      if (state.ok() && (entry.revents & ~POLLOUT) != 0) {
+        state = client->connection->ReadAvailable();
+        for (;;) {
+          Result<wire::Frame> frame = client->connection->NextBufferedFrame();
+          if (!frame.ok()) {
+            if (!frame.status().Is(kErrorMoreData)) {
+              state = frame.status();
+            }
+            break;
+          }
+          frames.push_back(std::move(frame.value()));
+        }
+      }
+      if (!state.ok()) {
+        if (!state.Is(kErrorHandleEof)) {
+          std::fprintf(stderr, "local server: dropping a client: %s\n", state.ToString().c_str());
+        }
+        // What it sent last has no one left to answer.
+        for (const wire::Frame& frame : frames) {
+          client->budget->Give(frame.payload.size());
+        }
+        gone.push_back(client);
       } else if (!frames.empty()) {
         arrived.emplace_back(client, std::move(frames));
       }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& client : gone) {
-      for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (*it == client) {
-          m_clients.erase(it);
-          break;
-        }
-      }
+      m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+      shutdown(client->connection->fd(), SHUT_RDWR);
+      client->replies->Clear();
       apartment().Post([this, client] { Release(client); });
     }
     for (auto& entry : arrived) {
       for (wire::Frame& frame : entry.second) {
         auto shared_frame = std::make_shared<wire::Frame>(std::move(frame));
         std::shared_ptr<ClientState> client = entry.first;
-        apartment().Post(
-            [this, client, shared_frame] { Serve(client, std::move(*shared_frame)); });
+        apartment().Post([this, client, shared_frame] {
+          Serve(client, *shared_frame);
+          client->budget->Give(shared_frame->payload.size());
+          client->connection->RecyclePayload(std::move(shared_frame->payload));
+        });
       }
     }
     m_clients.insert(m_clients.end(), accepted.begin(), accepted.end());
   }
 }
 
-bool LocalServerHost::Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
-                            const std::vector<std::uint8_t>& payload) {
-  Status sent = client->connection->Send(kind, payload, *m_clock,
-                                         m_clock->MonotonicMicros() + kReplyDeadlineMicros);
-  if (!sent.ok()) {
-    Drop(client, sent.ToString());
-    return false;
+void LocalServerHost::Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
+                            std::vector<std::uint8_t> payload) {
+  Status queued = client->replies->Push(kind, std::move(payload), m_clock->MonotonicMicros());
+  if (!queued.ok()) {
+    Drop(client, queued.ToString());
+    return;
   }
-  return true;
+  if (client->replies->pending_bytes() > 0) {
+    Wake();  // the connection thread writes the rest when the client reads
+  }
 }
 
 void LocalServerHost::Drop(const std::shared_ptr<ClientState>& client, const std::string& why) {
@@ -274,6 +393,7 @@ void LocalServerHost::Drop(const std::shared_ptr<ClientState>& client, const std
     std::fprintf(stderr, "local server: dropping a client: %s\n", why.c_str());
   }
   client->dropped = true;
+  client->replies->Clear();
   // The connection thread sees the end of stream and releases the object through the apartment.
   shutdown(client->connection->fd(), SHUT_RDWR);
 }
@@ -291,7 +411,7 @@ void LocalServerHost::Release(const std::shared_ptr<ClientState>& client) {
   }
 }
 
-void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, wire::Frame frame) {
+void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, const wire::Frame& frame) {
   if (client->dropped) {
     return;
   }
@@ -335,16 +455,16 @@ void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, wire::Fr
       client->description = std::move(description);
       ++m_object_count;
     }
-    Reply(client, wire::MessageKind::CreateInstanceReply, writer.bytes());
+    Reply(client, wire::MessageKind::CreateInstanceReply, std::move(writer.bytes()));
     return;
   }
   if (frame.kind == wire::MessageKind::Invoke && client->dispatch) {
-    std::vector<std::uint8_t> reply;
+    std::vector<std::uint8_t> reply = client->replies->TakeSpare();
     if (!ServeInvokeRequest(client->dispatch.get(), client->description, frame.payload, &reply)) {
       Drop(client, "malformed call request");
       return;
     }
-    Reply(client, wire::MessageKind::InvokeReply, reply);
+    Reply(client, wire::MessageKind::InvokeReply, std::move(reply));
     return;
   }
   Drop(client, "unexpected message kind " + std::to_string(static_cast<int>(frame.kind)));

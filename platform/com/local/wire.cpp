@@ -1,48 +1,83 @@
 // Frame cutting and scalar encoding for local-server calls.
 #include "platform/com/local/wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat {
 namespace wire {
+namespace {
+
+// UTF-16 units go over the wire little-endian; on such a host they are copied as they are.
+constexpr bool kHostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+}  // namespace
 
 bool IsKnownKind(std::uint16_t kind) {
   return kind >= static_cast<std::uint16_t>(MessageKind::CreateInstance) &&
          kind <= static_cast<std::uint16_t>(MessageKind::InvokeReply);
 }
 
+void EncodeFrameHeader(MessageKind kind, std::size_t payload_bytes,
+                       std::uint8_t (&header)[kFrameHeaderBytes]) {
+  auto length = static_cast<std::uint32_t>(payload_bytes);
+  auto code = static_cast<std::uint16_t>(kind);
+  const std::uint8_t bytes[kFrameHeaderBytes] = {
+      static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+      static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
+      static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8), 0, 0};
+  std::memcpy(header, bytes, sizeof(bytes));
+}
+
 std::vector<std::uint8_t> EncodeFrame(MessageKind kind, const std::vector<std::uint8_t>& payload) {
-  ByteWriter writer;
-  writer.U32(static_cast<std::uint32_t>(payload.size()));
-  writer.U16(static_cast<std::uint16_t>(kind));
-  writer.U16(0);
-  writer.Bytes(payload.data(), payload.size());
-  return std::move(writer.bytes());
+  std::vector<std::uint8_t> frame(kFrameHeaderBytes + payload.size());
+  std::uint8_t header[kFrameHeaderBytes];
+  EncodeFrameHeader(kind, payload.size(), header);
+  std::memcpy(frame.data(), header, kFrameHeaderBytes);
+  if (!payload.empty()) {
+    std::memcpy(frame.data() + kFrameHeaderBytes, payload.data(), payload.size());
+  }
+  return frame;
+}
+
+FrameAssembler::~FrameAssembler() {
+  if (m_budget == nullptr) {
+    return;
+  }
+  m_budget->Give(m_spare.capacity());
+  if (m_in_payload) {
+    m_budget->Give(m_current.payload.size());
+  }
+  for (const Frame& frame : m_ready) {
+    m_budget->Give(frame.payload.size());
+  }
 }
 
 void FrameAssembler::Append(const std::uint8_t* data, std::size_t n) {
-  if (!m_failure.ok()) {
-    return;
+  while (n > 0 && m_failure.ok()) {
+    if (!m_in_payload) {
+      std::size_t take = std::min(n, kFrameHeaderBytes - m_header_filled);
+      std::memcpy(m_header + m_header_filled, data, take);
+      m_header_filled += take;
+      data += take;
+      n -= take;
+      if (m_header_filled == kFrameHeaderBytes) {
+        StartPayload();
+      }
+      continue;
+    }
+    std::size_t missing = 0;
+    std::uint8_t* tail = PayloadTail(&missing);
+    std::size_t take = std::min(n, missing);
+    std::memcpy(tail, data, take);
+    CommitPayload(take);
+    data += take;
+    n -= take;
   }
-  // Drop consumed bytes before growing, so a long-lived connection does not keep every frame.
-  if (m_start > 0 && m_start == m_buffer.size()) {
-    m_buffer.clear();
-    m_start = 0;
-  } else if (m_start > 64 * 1024) {
-    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
-    m_start = 0;
-  }
-  m_buffer.insert(m_buffer.end(), data, data + n);
 }
 
-Result<Frame> FrameAssembler::Next() {
-  if (!m_failure.ok()) {
-    return m_failure;
-  }
-  if (pending_bytes() < kFrameHeaderBytes) {
-    return Status::Error(kErrorMoreData, "frame header incomplete");
-  }
-  ByteReader header(m_buffer.data() + m_start, kFrameHeaderBytes);
+void FrameAssembler::StartPayload() {
+  ByteReader header(m_header, kFrameHeaderBytes);
   std::uint32_t length = header.U32();
   std::uint16_t kind = header.U16();
   std::uint16_t reserved = header.U16();
@@ -53,19 +88,86 @@ Result<Frame> FrameAssembler::Next() {
     m_failure = Status::Error(kErrorInvalidData, "frame of unknown kind " + std::to_string(kind));
   } else if (reserved != 0) {
     m_failure = Status::Error(kErrorInvalidData, "frame with reserved bits set");
+  } else if (m_budget != nullptr && !m_budget->TryTake(length)) {
+    m_failure = Status::Error(kErrorNotEnoughMemory,
+                              "frame of " + std::to_string(length) +
+                                  " bytes would pass the server's buffer limit");
+  }
+  if (!m_failure.ok()) {
+    return;
+  }
+  m_current.kind = static_cast<MessageKind>(kind);
+  if (length >= kMinRecycledBytes) {
+    std::lock_guard<std::mutex> lock(m_spare_mutex);
+    if (m_spare.capacity() >= length) {
+      m_current.payload.swap(m_spare);
+      if (m_budget != nullptr) {
+        m_budget->Give(m_current.payload.capacity());
+      }
+    }
+  }
+  // A recycled buffer keeps its old size, so shrinking it to this frame writes nothing.
+  m_current.payload.resize(length);
+  m_payload_filled = 0;
+  m_in_payload = true;
+  if (length == 0) {
+    FinishFrame();
+  }
+}
+
+std::uint8_t* FrameAssembler::PayloadTail(std::size_t* missing) {
+  if (!m_in_payload || !m_failure.ok()) {
+    *missing = 0;
+    return nullptr;
+  }
+  *missing = m_current.payload.size() - m_payload_filled;
+  return m_current.payload.data() + m_payload_filled;
+}
+
+void FrameAssembler::CommitPayload(std::size_t n) {
+  m_payload_filled += n;
+  if (m_payload_filled == m_current.payload.size()) {
+    FinishFrame();
+  }
+}
+
+void FrameAssembler::FinishFrame() {
+  m_ready.push_back(std::move(m_current));
+  m_current = Frame{};
+  m_in_payload = false;
+  m_header_filled = 0;
+  m_payload_filled = 0;
+}
+
+void FrameAssembler::Recycle(std::vector<std::uint8_t> buffer) {
+  std::size_t capacity = buffer.capacity();
+  if (capacity < kMinRecycledBytes || capacity > kMaxRecycledBytes) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_spare_mutex);
+  if (capacity <= m_spare.capacity()) {
+    return;
+  }
+  if (m_budget != nullptr && !m_budget->TryTake(capacity)) {
+    return;
+  }
+  if (m_budget != nullptr) {
+    m_budget->Give(m_spare.capacity());
+  }
+  m_spare = std::move(buffer);
+}
+
+Result<Frame> FrameAssembler::Next() {
+  if (!m_ready.empty()) {
+    Frame frame = std::move(m_ready.front());
+    m_ready.pop_front();
+    return frame;
   }
   if (!m_failure.ok()) {
     return m_failure;
   }
-  if (pending_bytes() - kFrameHeaderBytes < length) {
-    return Status::Error(kErrorMoreData, "frame payload incomplete");
-  }
-  Frame frame;
-  frame.kind = static_cast<MessageKind>(kind);
-  const std::uint8_t* begin = m_buffer.data() + m_start + kFrameHeaderBytes;
-  frame.payload.assign(begin, begin + length);
-  m_start += kFrameHeaderBytes + length;
-  return frame;
+  return Status::Error(kErrorMoreData, m_in_payload ? "frame payload incomplete"
+                                                    : "frame header incomplete");
 }
 
 void ByteWriter::U16(std::uint16_t v) {
@@ -84,8 +186,26 @@ void ByteWriter::U64(std::uint64_t v) {
 }
 
 void ByteWriter::Bytes(const void* data, std::size_t n) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  m_bytes.insert(m_bytes.end(), p, p + n);
+  if (n == 0) {
+    return;
+  }
+  std::size_t size = m_bytes.size();
+  if (size + n > m_bytes.capacity()) {
+    // Room for the small fields that follow a long string, so they do not copy it again.
+    m_bytes.reserve(std::max(2 * m_bytes.capacity(), size + n + 256));
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  m_bytes.insert(m_bytes.end(), bytes, bytes + n);
+}
+
+void ByteWriter::Units(const char16_t* units, std::size_t count) {
+  if (kHostIsLittleEndian) {
+    Bytes(units, count * sizeof(char16_t));
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    U16(static_cast<std::uint16_t>(units[i]));
+  }
 }
 
 std::uint8_t ByteReader::U8() {
@@ -123,6 +243,28 @@ bool ByteReader::Bytes(void* out, std::size_t n) {
   }
   m_offset += n;
   return true;
+}
+
+bool ByteReader::Units(char16_t* out, std::size_t count) {
+  if (!CanRead(count, sizeof(char16_t))) {
+    return false;
+  }
+  if (kHostIsLittleEndian) {
+    return Bytes(out, count * sizeof(char16_t));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<char16_t>(U16());
+  }
+  return true;
+}
+
+const std::uint8_t* ByteReader::Take(std::size_t n) {
+  if (!CanRead(n, 1)) {
+    return nullptr;
+  }
+  const std::uint8_t* at = m_data + m_offset;
+  m_offset += n;
+  return at;
 }
 
 bool ByteReader::CanRead(std::uint64_t count, std::size_t item_bytes) {

@@ -5,10 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/com/local/byte_budget.h"
 
 namespace plat {
 namespace wire {
@@ -18,6 +22,9 @@ constexpr std::size_t kFrameHeaderBytes = 8;
 // A frame larger than this is refused: no argument list of the suite comes near it, and a peer
 // that announces more is broken or hostile.
 constexpr std::uint32_t kMaxFramePayloadBytes = 16u * 1024u * 1024u;
+// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle).
+constexpr std::size_t kMinRecycledBytes = 64 * 1024;
+constexpr std::size_t kMaxRecycledBytes = 4 * 1024 * 1024;
 
 enum class MessageKind : std::uint16_t {
   CreateInstance = 1,       // client -> server: CLSID, IID
@@ -36,32 +43,75 @@ struct Frame {
 // The header and payload of one frame, ready to send.
 std::vector<std::uint8_t> EncodeFrame(MessageKind kind, const std::vector<std::uint8_t>& payload);
 
+// The header of a frame whose payload has payload_bytes, written into header.
+void EncodeFrameHeader(MessageKind kind, std::size_t payload_bytes,
+                       std::uint8_t (&header)[kFrameHeaderBytes]);
+
 // Collects bytes as they arrive and cuts them into frames. A partial frame is kept until the rest
-// arrives. After an error (unknown kind, reserved bits set, oversized length) the assembler stays
-// failed: the stream can no longer be trusted, so the caller closes the connection.
+// arrives; once a header is read, the payload gets its own buffer of the announced size, which a
+// reader may fill straight from the socket (PayloadTail, CommitPayload). After an error (unknown
+// kind, reserved bits set, oversized length, a payload the budget cannot hold) the assembler
+// stays failed: the stream can no longer be trusted, so the caller closes the connection.
+// Frames already whole before the error are still handed out first.
 class FrameAssembler {
  public:
+  // budget: when set, each payload is taken from it as its header arrives (a frame that would
+  // exceed it fails the stream), and given back for frames the assembler still holds when it
+  // ends; a frame handed out by Next() stays taken until its receiver gives it back.
+  explicit FrameAssembler(ByteBudget* budget = nullptr) : m_budget(budget) {}
+  ~FrameAssembler();
+  FrameAssembler(const FrameAssembler&) = delete;
+  FrameAssembler& operator=(const FrameAssembler&) = delete;
+
   void Append(const std::uint8_t* data, std::size_t n);
+  // Where the payload being read continues and how many bytes it still lacks (*missing); null
+  // when no payload is being read.
+  std::uint8_t* PayloadTail(std::size_t* missing);
+  // Records n bytes written at PayloadTail(). Requires: n <= *missing.
+  void CommitPayload(std::size_t n);
+  // Gives a payload buffer back for a later long frame, so that long frames reuse memory instead
+  // of each touching fresh pages. Kept only up to kMaxRecycledBytes and, with a budget, while the
+  // budget has room for it. Thread-safe (the apartment gives back what the connection read).
+  void Recycle(std::vector<std::uint8_t> buffer);
   // A whole frame when one is buffered; kErrorMoreData when more bytes are needed;
-  // kErrorInvalidData for a malformed header (from then on every call fails).
+  // kErrorInvalidData for a malformed header, kErrorNotEnoughMemory for a payload over the
+  // budget (from then on every call fails).
   Result<Frame> Next();
   // Bytes held that do not yet make a whole frame.
-  std::size_t pending_bytes() const { return m_buffer.size() - m_start; }
+  std::size_t pending_bytes() const { return m_header_filled + m_payload_filled; }
+  bool failed() const { return !m_failure.ok(); }
 
  private:
-  std::vector<std::uint8_t> m_buffer;
-  std::size_t m_start = 0;
+  void StartPayload();
+  void FinishFrame();
+
+  ByteBudget* m_budget;
+  std::uint8_t m_header[kFrameHeaderBytes] = {};
+  std::size_t m_header_filled = 0;
+  bool m_in_payload = false;
+  Frame m_current;
+  std::size_t m_payload_filled = 0;
+  std::deque<Frame> m_ready;
   Status m_failure;
+  std::mutex m_spare_mutex;  // guards m_spare
+  std::vector<std::uint8_t> m_spare;
 };
 
 // Appends little-endian scalars and counted byte strings to a payload.
 class ByteWriter {
  public:
+  ByteWriter() = default;
+  // Writes into buffer's memory (its content is dropped), so a caller can reuse one buffer.
+  explicit ByteWriter(std::vector<std::uint8_t> buffer) : m_bytes(std::move(buffer)) {
+    m_bytes.clear();
+  }
   void U8(std::uint8_t v) { m_bytes.push_back(v); }
   void U16(std::uint16_t v);
   void U32(std::uint32_t v);
   void U64(std::uint64_t v);
   void Bytes(const void* data, std::size_t n);
+  // count UTF-16 units, each as a little-endian u16.
+  void Units(const char16_t* units, std::size_t count);
   std::vector<std::uint8_t>& bytes() { return m_bytes; }
 
  private:
@@ -82,6 +132,11 @@ class ByteReader {
   std::uint64_t U64();
   // Copies n bytes out; fails (and copies nothing) when fewer remain.
   bool Bytes(void* out, std::size_t n);
+  // Reads count UTF-16 units written by ByteWriter::Units; fails (and reads nothing) when fewer
+  // remain.
+  bool Units(char16_t* out, std::size_t count);
+  // The next n bytes where they are, or null (and a failed reader) when fewer remain.
+  const std::uint8_t* Take(std::size_t n);
   // Whether count items of item_bytes each can still be read; fails the reader when not. Call it
   // before sizing a container from a count that came off the wire.
   bool CanRead(std::uint64_t count, std::size_t item_bytes);

@@ -103,6 +103,29 @@ TEST(ByteReaderTest, CountsLargerThanThePayloadAreRefusedBeforeUse) {
   EXPECT_FALSE(reader.Bytes(out, 1));
 }
 
+TEST(WireFrameTest, PayloadsComeFromTheBudgetUntilTheirReceiverGivesThemBack) {
+  ByteBudget budget(10);
+  std::vector<std::uint8_t> six = EncodeFrame(MessageKind::Invoke, {1, 2, 3, 4, 5, 6});
+  {
+    FrameAssembler assembler(&budget);
+    assembler.Append(six.data(), six.size());
+    ASSERT_TRUE(assembler.Next().ok());
+    EXPECT_EQ(budget.held_bytes(), 6u);  // until the receiver has served the frame
+    // A second one would pass the limit while the first is held: the stream fails at its
+    // header, before any of its payload is kept.
+    assembler.Append(six.data(), kFrameHeaderBytes);
+    EXPECT_TRUE(assembler.Next().status().Is(kErrorNotEnoughMemory));
+    budget.Give(6);
+  }
+  {
+    // An assembler that ends gives back the frame it was filling.
+    FrameAssembler assembler(&budget);
+    assembler.Append(six.data(), kFrameHeaderBytes + 1);
+    EXPECT_EQ(budget.held_bytes(), 6u);
+  }
+  EXPECT_EQ(budget.held_bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace wire
 }  // namespace plat
