@@ -10,7 +10,7 @@
 
 #include "foundation/install_path.h"
 #include "identity/global_state.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
 #include "identity/user_store.h"
 #include "platform/fs/file_system.h"
 #include "platform/testing/temp_machine.h"

@@ -16,7 +16,7 @@
 #include "foundation/app_exception.h"
 #include "identity/global_state.h"
 #include "identity/record_fields.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
 #include "identity/user_store.h"
 #include "platform/testing/temp_machine.h"
 

@@ -20,7 +20,7 @@
 #include "foundation/running_flag.h"
 #include "identity/global_key.h"
 #include "identity/identity_settings.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
 #include "platform/fs/file_system.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/faulty_file_system.h"

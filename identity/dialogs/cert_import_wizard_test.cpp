@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/command_records.h"
 #include "identity/dialogs/cert_admin_wizards.h"
-#include "identity/dialogs/wizard_test_fixture.h"
+#include "identity/dialogs/testing/wizard_test_fixture.h"
 #include "identity/dispatcher.h"
 #include "identity/record_fields.h"
 #include "platform/text/gbk.h"

@@ -10,7 +10,7 @@
 
 #include "identity/dialogs/cert_admin_dialogs.h"
 #include "identity/dialogs/dialog_ids.h"
-#include "identity/dialogs/dialog_test_fixture.h"
+#include "identity/dialogs/testing/dialog_test_fixture.h"
 #include "platform/base/secret_bytes.h"
 
 namespace vexa {
