@@ -19,11 +19,7 @@ constexpr char kSendFailed[] = "SendRequest of CHttpFile failed.";
 constexpr char kNoMemory[] = "No enough memory.";
 constexpr char kInvalidUrl[] = "The URL is invalid";
 
-BOOL FailWith(const std::string& text, char** response, int* response_length) {
-  *response = http_common::NewResponseBuffer(text, http_common::Terminator::ZeroByte);
-  *response_length = *response != nullptr ? static_cast<int>(text.size() + 1) : 0;
-  return FALSE;
-}
+using http_common::FailWith;
 
 }  // namespace
 

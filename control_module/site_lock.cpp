@@ -68,7 +68,9 @@ std::optional<std::string> UrlHost(const std::string& url) {
 }
 
 HRESULT SiteLock::SetSiteUrl(LPCOLESTR url) {
-  if (url == nullptr || url[0] == 0) {
+  // Only NULL means "no page". An empty URL still comes from a page host, for a page whose
+  // address it could not tell; letting it count as no site would lift the check for that page.
+  if (url == nullptr) {
     m_site.reset();
   } else {
     m_site = std::u16string(url);

@@ -1,7 +1,9 @@
 // The allowed-sites check of every control registered as safe for scripting: a page whose site
 // is not one of the machine's allowed portal sites gets E_ACCESSDENIED and nothing runs. An
-// object that was never given a site was created by a program of the suite, not by a page, and
-// is not restricted. The page host always gives the controls it creates the page's URL.
+// object that was never given a site (or whose site was cleared with NULL) was created by a
+// program of the suite, not by a page, and is not restricted. The page host always gives the
+// controls it creates the page's URL, as a string even when it is empty, so an empty or
+// unreadable site is a page's and is refused.
 #pragma once
 
 #include <optional>
@@ -28,14 +30,15 @@ std::optional<std::string> UrlHost(const std::string& url);
 // A control's site and its check. Not thread-safe: used on the control's thread.
 class SiteLock {
  public:
-  // url NULL or "" clears the site.
+  // url NULL clears the site; any other value, "" included, is the page's site.
   plat::HRESULT SetSiteUrl(plat::LPCOLESTR url);
-  // *url: a new BSTR, NULL when no site was given. E_POINTER for NULL url.
+  // *url: a new BSTR (empty for an empty site), NULL when no site was given. E_POINTER for NULL
+  // url.
   plat::HRESULT GetSiteUrl(plat::BSTR* url) const;
   bool has_site() const { return m_site.has_value(); }
 
   // S_OK when no site was given or the site's host is allowed; E_ACCESSDENIED otherwise
-  // (including a site whose URL has no http or https host).
+  // (including an empty site and a site whose URL has no http or https host).
   plat::HRESULT CheckAccess() const;
 
  private:

@@ -41,6 +41,26 @@ TEST(SiteLockTest, ServesProgramsAndAllowedPagesOnly) {
   EXPECT_EQ(url.get(), nullptr);
 }
 
+// A page host that gives a site always means a page: a site it could not read (empty, blank, no
+// scheme or host) is refused like a foreign one, and only clearing the site (NULL) lifts the check.
+TEST(SiteLockTest, RefusesASiteThatIsPresentButEmptyOrUnreadable) {
+  plat::testing::TempMachine machine(plat::MachineServices{},
+                                     "[vexa]\nallowed_sites=portal.example.cn\n");
+  for (const char16_t* url :
+       {u"", u" ", u"portal.example.cn", u"http://", u"//portal.example.cn/"}) {
+    SiteLock lock;
+    ASSERT_EQ(lock.SetSiteUrl(url), plat::S_OK);
+    EXPECT_TRUE(lock.has_site()) << plat::Bstr(url).ToGbk();
+    EXPECT_EQ(lock.CheckAccess(), plat::E_ACCESSDENIED) << plat::Bstr(url).ToGbk();
+    plat::Bstr site;
+    ASSERT_EQ(lock.GetSiteUrl(site.Receive()), plat::S_OK);
+    ASSERT_NE(site.get(), nullptr);  // told apart from "no site"
+    EXPECT_EQ(site.view(), url);
+    lock.SetSiteUrl(nullptr);
+    EXPECT_EQ(lock.CheckAccess(), plat::S_OK);
+  }
+}
+
 TEST(SiteLockTest, DefaultsToThePortalHostOfTheSettings) {
   {
     plat::testing::TempMachine machine;

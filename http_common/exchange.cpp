@@ -135,13 +135,32 @@ char* NewResponseBuffer(const std::string& bytes, Terminator terminator) {
   return buffer;
 }
 
+namespace {
+
+template <typename Length>
+bool FailWithText(const std::string& text, char** response, Length* response_length) {
+  *response = NewResponseBuffer(text, Terminator::ZeroByte);
+  *response_length = *response != nullptr ? static_cast<Length>(text.size() + 1) : 0;
+  return false;
+}
+
+}  // namespace
+
+bool FailWith(const std::string& text, char** response, int* response_length) {
+  return FailWithText(text, response, response_length);
+}
+
+bool FailWith(const std::string& text, char** response, unsigned int* response_length) {
+  return FailWithText(text, response, response_length);
+}
+
 plat::HttpTransferRequest NewTransferRequest(const char* user_agent, const ProxyChoice& choice,
                                              const char* method, bool secure, const char* host,
                                              std::uint16_t port, const char* object) {
   plat::HttpTransferRequest request;
   request.user_agent = user_agent;
   request.access = choice.access;
-  request.proxy_name = choice.proxy_name;
+  request.proxy_name = choice.access == plat::ProxyAccess::Named ? choice.proxy_name : "";
   request.proxy_user = choice.user;
   request.proxy_password = choice.password;
   request.method = method;

@@ -65,18 +65,25 @@ struct ExchangeResult {
 // Called after each chunk of the body with the bytes held so far.
 using ChunkObserver = std::function<void(std::size_t total_bytes)>;
 
-// Runs the request; a body is kept only for status 200. observer may be empty.
-// A request to host:port for object (null: "") with the helper's user agent and its chosen proxy
-// (credentials only when the choice kept them); the caller adds body, headers, redirects and
-// cookies.
+// The one builder of the helpers' requests: a request to host:port for object (null: "") with the
+// helper's user agent and its chosen proxy (the proxy name only for ProxyAccess::Named;
+// credentials only when the choice kept them); the caller adds body, headers, redirects, cookies
+// and, for a WinInet-style session, its status hook (plat::InternetSession::StatusHook).
 plat::HttpTransferRequest NewTransferRequest(const char* user_agent, const ProxyChoice& choice,
                                              const char* method, bool secure, const char* host,
                                              std::uint16_t port, const char* object);
 
+// Runs the request; a body is kept only for status 200. observer may be empty.
 ExchangeResult RunExchange(const plat::HttpTransferRequest& request, const ChunkObserver& observer);
 
 // A response buffer allocated with array new, owned by the caller: the bytes, then a zero byte
 // when asked. Returns nullptr when it cannot be allocated.
 char* NewResponseBuffer(const std::string& bytes, Terminator terminator);
+
+// A failed request's answer to its caller: text and a zero byte in a new response buffer, and
+// its length counting the zero byte (nullptr and 0 when the buffer cannot be allocated). Returns
+// false, the helpers' failure, so a helper can return it as it is.
+bool FailWith(const std::string& text, char** response, int* response_length);
+bool FailWith(const std::string& text, char** response, unsigned int* response_length);
 
 }  // namespace http_common

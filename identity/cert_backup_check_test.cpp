@@ -10,9 +10,9 @@
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/key_object.h"
-#include "foundation/quelvix/openssl_cli_fixture.h"
 #include "foundation/quelvix/pkcs12_object.h"
-#include "foundation/quelvix/pse_test_fixture.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/pse_test_fixture.h"
 #include "identity/cert_user_info.h"
 
 namespace vexa {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/cert_object.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 
 namespace vexa {
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/install_path.h"
 #include "identity/global_state.h"
 #include "identity/identity_service.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
 #include "identity/user_store.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"

@@ -16,7 +16,8 @@
 #include "identity/global_state.h"
 #include "identity/identity_service.h"
 #include "identity/record_fields.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
+#include "identity/user_store.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {

@@ -10,7 +10,7 @@
 
 #include "identity/identity_service.h"
 #include "identity/record_fields.h"
-#include "identity/stub_command_set.h"
+#include "identity/testing/stub_command_set.h"
 #include "identity/user_store.h"
 #include "platform/testing/temp_machine.h"
 

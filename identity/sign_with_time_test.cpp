@@ -9,9 +9,9 @@
 
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/cert_object.h"
-#include "foundation/quelvix/openssl_cli_fixture.h"
-#include "foundation/quelvix/pse_test_fixture.h"
 #include "foundation/quelvix/signature.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/pse_test_fixture.h"
 
 namespace vexa {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/quelvix/cipher_object.h"
 #include "identity/record_codec.h"
-#include "identity/user_store_fixture.h"
+#include "identity/testing/user_store_fixture.h"
 
 namespace vexa {
 namespace testing {

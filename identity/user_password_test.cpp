@@ -5,12 +5,12 @@
 #include <string>
 
 #include "foundation/base64.h"
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/digest.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
+#include "identity/testing/user_store_fixture.h"
 #include "identity/user_store.h"
-#include "identity/user_store_fixture.h"
 
 namespace vexa {
 namespace testing {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "identity/testing/user_store_fixture.h"
 #include "identity/user_store.h"
-#include "identity/user_store_fixture.h"
 
 namespace vexa {
 namespace testing {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/config_local.h"
-#include "identity/user_store_fixture.h"
+#include "identity/testing/user_store_fixture.h"
 
 namespace vexa {
 namespace testing {

@@ -20,11 +20,7 @@ constexpr char kSendFailed[] = "SendRequest of CHttpFile failed.";
 constexpr char kNoMemory[] = "No enough memory.";
 constexpr char kInvalidUrl[] = "The URL is invalid";
 
-BOOL FailWith(const std::string& text, char** response, int* response_length) {
-  *response = http_common::NewResponseBuffer(text, http_common::Terminator::ZeroByte);
-  *response_length = *response != nullptr ? static_cast<int>(text.size() + 1) : 0;
-  return FALSE;
-}
+using http_common::FailWith;
 
 // The header lines as WinInet's add-if-new flag leaves them: the first line of each name.
 bool HeaderText(const std::list<std::string>& lines, std::string* text) {

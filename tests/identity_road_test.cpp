@@ -10,8 +10,8 @@
 
 #include "foundation/os_name.h"
 #include "foundation/quelvix/cert_object.h"
-#include "foundation/quelvix/openssl_cli_fixture.h"
 #include "foundation/quelvix/signature.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
 #include "platform/registry/registry_api.h"
 #include "tests/identity_test_fixture.h"
 

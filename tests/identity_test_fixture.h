@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/base64.h"
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/command_records.h"
 #include "identity/dispatcher.h"
 #include "identity/global_state.h"

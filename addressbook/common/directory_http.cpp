@@ -22,13 +22,7 @@ constexpr char kProxyAuthText[] = "(*3)您的代理服务器需要用户验证";
 constexpr char kLineText[] = "(*5)请检查您的通讯线路";
 constexpr char kOtherText[] = "(*6)Something error during communication.";
 
-int FailWith(const char* text, char** response, unsigned int* response_length) {
-  std::size_t length = std::strlen(text);
-  *response = http_common::NewResponseBuffer(std::string(text, length),
-                                             http_common::Terminator::ZeroByte);
-  *response_length = *response != nullptr ? static_cast<unsigned int>(length + 1) : 0;
-  return 0;
-}
+using http_common::FailWith;
 
 // A cookie name or value that could end the header or start another pair is not sent.
 bool SafeCookiePart(const std::string& text) {
@@ -87,18 +81,16 @@ int SendHttpRequest(int secure, int verb, const char* proxy, const char* server,
       return FailWith(kLineText, response, response_length);
     }
     // The session carries the agent, the access type and the proxy name; the proxy's user and
-    // password never reach it.
+    // password never reach it (the choice dropped them), and it receives the request's
+    // notifications.
     CHttpSession session(kUserAgent, kContext, choice.access,
                          choice.access == plat::ProxyAccess::Named ? choice.proxy_name.c_str()
                                                                    : nullptr,
                          nullptr, plat::INTERNET_FLAG_DONT_CACHE);
     session.EnableStatusCallback();
-    plat::HttpTransferRequest request = session.NewRequest(kContext);
-    request.method = method;
-    request.secure = secure != 0;
-    request.host = server;
-    request.port = port_number;
-    request.object = object != nullptr ? object : "";
+    plat::HttpTransferRequest request = http_common::NewTransferRequest(
+        session.agent().c_str(), choice, method, secure != 0, server, port_number, object);
+    request.on_status = session.StatusHook(kContext);
     request.headers = CookieHeader(cookie_names, cookie_values) +
                       "Content-Type: application/x-www-form-urlencoded\r\n";
     request.body = body;

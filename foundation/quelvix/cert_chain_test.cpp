@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "foundation/app_exception.h"
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/chain_mutex.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "platform/testing/temp_machine.h"
 
 namespace vexa {

@@ -7,7 +7,7 @@
 #include <openssl/err.h>
 
 #include "foundation/quelvix/bank_extension_check.h"
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "foundation/text_util.h"
 
 namespace vexa {

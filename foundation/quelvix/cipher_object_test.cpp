@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/quelvix/cipher_internal.h"
-#include "foundation/quelvix/known_answer_file.h"
+#include "foundation/quelvix/testing/known_answer_file.h"
 
 namespace vexa {
 namespace {

@@ -10,7 +10,7 @@
 #include <openssl/params.h>
 #include <gtest/gtest.h>
 
-#include "foundation/quelvix/known_answer_file.h"
+#include "foundation/quelvix/testing/known_answer_file.h"
 
 namespace vexa {
 namespace {

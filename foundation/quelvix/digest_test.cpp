@@ -9,7 +9,7 @@
 
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/hmac_internal.h"
-#include "foundation/quelvix/known_answer_file.h"
+#include "foundation/quelvix/testing/known_answer_file.h"
 
 namespace vexa {
 namespace {

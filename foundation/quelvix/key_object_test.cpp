@@ -12,7 +12,7 @@
 #include <openssl/rsa.h>
 #include <gtest/gtest.h>
 
-#include "foundation/quelvix/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
 
 namespace vexa {
 namespace {

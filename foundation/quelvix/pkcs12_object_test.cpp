@@ -9,9 +9,9 @@
 #include <openssl/pkcs12.h>
 
 #include "foundation/app_exception.h"
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/key_object.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "foundation/quelvix/toolkit_startup.h"
 #include "platform/testing/temp_machine.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/chain_file.h"
 #include "foundation/quelvix/pse.h"
-#include "foundation/quelvix/pse_test_fixture.h"
+#include "foundation/quelvix/testing/pse_test_fixture.h"
 #include "foundation/server_list.h"
 
 namespace vexa {

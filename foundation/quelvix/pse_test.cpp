@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "foundation/app_exception.h"
-#include "foundation/quelvix/cert_files_fixture.h"
-#include "foundation/quelvix/openssl_cli_fixture.h"
-#include "foundation/quelvix/pse_test_fixture.h"
 #include "foundation/quelvix/signature.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/pse_test_fixture.h"
 #include "foundation/server_list.h"
 
 namespace vexa {

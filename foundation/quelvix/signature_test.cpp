@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/app_exception.h"
-#include "foundation/quelvix/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
 
 namespace vexa {
 namespace {

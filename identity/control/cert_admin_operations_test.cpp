@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "identity/dialogs/dialog_test_fixture.h"
+#include "identity/dialogs/testing/dialog_test_fixture.h"
 
 namespace vexa {
 namespace testing {

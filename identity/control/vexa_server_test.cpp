@@ -2,9 +2,9 @@
 // the identity control signed, with certificates and backups made by the OpenSSL command line.
 #include <gtest/gtest.h>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/base64_text.h"
-#include "identity/control/control_test_fixture.h"
+#include "identity/control/testing/control_test_fixture.h"
 #include "identity/control/vexa_server_interface.h"
 #include "platform/com/bstr.h"
 

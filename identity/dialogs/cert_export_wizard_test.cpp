@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/cert_backup_check.h"
-#include "identity/dialogs/wizard_test_fixture.h"
+#include "identity/dialogs/testing/wizard_test_fixture.h"
 #include "identity/identity_client.h"
 #include "platform/text/gbk.h"
 

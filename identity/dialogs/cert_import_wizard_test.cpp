@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/quelvix/cert_files_fixture.h"
-#include "identity/dialogs/wizard_test_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
+#include "identity/dialogs/testing/wizard_test_fixture.h"
 #include "identity/identity_client.h"
 #include "platform/text/gbk.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "identity/dialogs/dialog_ids.h"
-#include "identity/dialogs/dialog_test_fixture.h"
+#include "identity/dialogs/testing/dialog_test_fixture.h"
 #include "platform/base/secret_bytes.h"
 
 namespace vexa {

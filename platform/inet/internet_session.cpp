@@ -16,23 +16,19 @@ InternetSession::~InternetSession() = default;
 
 void InternetSession::OnStatusCallback(std::uintptr_t, DWORD, const void*, DWORD) {}
 
-HttpTransferRequest InternetSession::NewRequest(std::uintptr_t context) {
-  HttpTransferRequest request;
-  request.user_agent = m_agent;
-  request.access = m_access;
-  request.proxy_name = m_access == ProxyAccess::Named ? m_proxy_name : "";
-  if (m_status_enabled) {
-    std::uintptr_t request_context = context != 0 ? context : m_context;
-    request.on_status = [this, request_context](DWORD status, const void* information,
-                                                DWORD information_length) {
-      try {
-        OnStatusCallback(request_context, status, information, information_length);
-      } catch (...) {
-        // Dropped, as documented: the request goes on.
-      }
-    };
+HttpStatusObserver InternetSession::StatusHook(std::uintptr_t context) {
+  if (!m_status_enabled) {
+    return HttpStatusObserver();
   }
-  return request;
+  std::uintptr_t request_context = context != 0 ? context : m_context;
+  return [this, request_context](DWORD status, const void* information,
+                                 DWORD information_length) {
+    try {
+      OnStatusCallback(request_context, status, information, information_length);
+    } catch (...) {
+      // Dropped, as documented: the request goes on.
+    }
+  };
 }
 
 }  // namespace plat

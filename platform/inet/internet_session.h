@@ -39,10 +39,11 @@ class InternetSession {
   virtual void OnStatusCallback(std::uintptr_t context, DWORD internet_status,
                                 const void* information, DWORD information_length);
 
-  // A request of this session (its agent, access type and proxy name, no proxy credentials),
-  // with the notification hook when notifications are on; context 0 stands for the session's.
-  // The caller sets the rest. Requires: the session outlives every transfer of the request.
-  HttpTransferRequest NewRequest(std::uintptr_t context = 0);
+  // The hook that carries a request's notifications to OnStatusCallback with context (0 stands
+  // for the session's), for HttpTransferRequest::on_status; empty while notifications are off.
+  // The request itself is built by its helper from this session's agent, access type and proxy
+  // name. Requires: the session outlives every transfer that uses the hook.
+  HttpStatusObserver StatusHook(std::uintptr_t context = 0);
 
   const std::string& agent() const { return m_agent; }
   std::uintptr_t context() const { return m_context; }

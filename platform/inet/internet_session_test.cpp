@@ -64,7 +64,8 @@ class RecordingSession : public InternetSession {
 };
 
 HttpTransferResult RunStatusRequest(InternetSession& session, std::uint16_t port, std::uintptr_t context = 0) {
-  HttpTransferRequest request = session.NewRequest(context);
+  HttpTransferRequest request;
+  request.on_status = session.StatusHook(context);
   request.host = "127.0.0.1";
   request.port = port;
   request.object = "/status";
@@ -108,9 +109,8 @@ TEST(InternetSessionTest, NotificationsFollowTheSwitchAndTheRequestsContext) {
     return CannedReply{HttpResponse(200, ""), Ending::KeepAlive};
   });
   RecordingSession session;
-  HttpTransferRequest quiet = session.NewRequest();
-  EXPECT_FALSE(static_cast<bool>(quiet.on_status));
-  EXPECT_EQ("Recorder", quiet.user_agent);
+  EXPECT_FALSE(static_cast<bool>(session.StatusHook()));
+  EXPECT_EQ("Recorder", session.agent());
   ASSERT_EQ(TransferFailure::None, RunStatusRequest(session, server.port()).failure);
   EXPECT_TRUE(session.m_seen.empty());
 
@@ -137,7 +137,8 @@ TEST(InternetSessionTest, FailuresAndThrowingCallbacksKeepTheOutcome) {
   });
   RecordingSession throwing(true);
   throwing.EnableStatusCallback();
-  HttpTransferRequest request = throwing.NewRequest();
+  HttpTransferRequest request;
+  request.on_status = throwing.StatusHook();
   request.host = "127.0.0.1";
   request.port = server.port();
   std::string body;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine/file_system.h"
-#include "platform/ui/dialog_test_support.h"
+#include "platform/testing/dialog_test_support.h"
 
 namespace plat {
 namespace {

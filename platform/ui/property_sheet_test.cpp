@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dialog_test_support.h"
+#include "platform/testing/dialog_test_support.h"
 
 namespace plat {
 namespace {

@@ -244,6 +244,8 @@ TEST_F(ComLibraryCallTest, ServesOnlyAllowedSites) {
   EXPECT_EQ(Call(u"Guarded", {}, result.get()), S_OK);  // created by a program: no site
   ASSERT_EQ(site->SetSiteUrl(u"http://evil.example.com/page.htm"), S_OK);
   EXPECT_EQ(Call(u"Guarded", {}, result.get()), E_ACCESSDENIED);
+  ASSERT_EQ(site->SetSiteUrl(u""), S_OK);  // a page whose URL the host could not tell
+  EXPECT_EQ(Call(u"Guarded", {}, result.get()), E_ACCESSDENIED);
   ASSERT_EQ(site->SetSiteUrl(u"https://portal.vexa.example/entry.htm"), S_OK);
   ASSERT_EQ(Call(u"Guarded", {}, result.get()), S_OK);
   EXPECT_EQ(result->iVal, 1);

@@ -1,15 +1,15 @@
 // The user store's test fixture. Stored bytes are made here from the layout's offsets and the
 // toolkit's own primitives (HMAC, key derivation, the DES-OFB cipher functions), never through the
 // store's record struct, codec or key-scheme code.
-#include "identity/user_store_fixture.h"
+#include "identity/testing/user_store_fixture.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/install_path.h"
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/derive_key.h"
 #include "foundation/quelvix/digest.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/user_key_scheme.h"
 #include "platform/kernel/civil_date.h"
 

@@ -1,5 +1,5 @@
 // Reading the known-answer files beside the tests.
-#include "foundation/quelvix/known_answer_file.h"
+#include "foundation/quelvix/testing/known_answer_file.h"
 
 #include <cstdio>
 #include <sstream>
@@ -10,8 +10,7 @@ namespace vexa {
 namespace testing {
 
 std::string TestDataPath(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/') + 1) + "testdata/" + name;
+  return std::string(QUELVIX_TESTDATA_DIR "/") + name;
 }
 
 std::vector<std::vector<std::string>> ReadKnownAnswers(const std::string& name) {
@@ -43,31 +42,6 @@ std::vector<std::vector<std::string>> ReadKnownAnswers(const std::string& name) 
     rows.push_back(row);
   }
   return rows;
-}
-
-std::string FromHex(const std::string& hex) {
-  if (hex == "-") {
-    return std::string();
-  }
-  if (hex.size() % 2 != 0) {
-    ADD_FAILURE() << "odd hex length: " << hex;
-    return std::string();
-  }
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 15]);
-  }
-  return hex;
 }
 
 }  // namespace testing

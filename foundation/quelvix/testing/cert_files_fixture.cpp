@@ -1,5 +1,5 @@
 // Generates the command-line test files once per process and reads them back.
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 
 #include <sys/wait.h>
 
@@ -105,31 +105,6 @@ int RunInFolder(const std::string& folder, const std::string& command, std::stri
     *output = text;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  int high = -1;
-  for (char c : hex) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-      value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      value = c - 'A' + 10;
-    }
-    if (value < 0) {
-      continue;
-    }
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes += static_cast<char>(high * 16 + value);
-      high = -1;
-    }
-  }
-  return bytes;
 }
 
 }  // namespace testing

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "foundation/quelvix/testing/hex_text.h"
+
 namespace vexa {
 namespace testing {
 
@@ -20,9 +22,6 @@ void WriteHostFile(const std::string& path, const std::string& bytes);
 // Runs command with sh in folder, OPENSSL_CONF cleared; returns its exit status and puts what
 // it wrote on stdout and stderr in *output (when not null).
 int RunInFolder(const std::string& folder, const std::string& command, std::string* output);
-
-// Bytes from hexadecimal text (pairs of digits; anything else is skipped).
-std::string FromHex(const std::string& hex);
 
 }  // namespace testing
 }  // namespace vexa

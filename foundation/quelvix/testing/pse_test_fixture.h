@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/quelvix/cert_files_fixture.h"
 #include "foundation/quelvix/cipher_object.h"
 #include "foundation/quelvix/derive_key.h"
 #include "foundation/quelvix/pse.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/fake_clock.h"

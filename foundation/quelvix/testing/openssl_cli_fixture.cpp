@@ -1,5 +1,5 @@
 // The OpenSSL command-line fixture of the toolkit's tests.
-#include "foundation/quelvix/openssl_cli_fixture.h"
+#include "foundation/quelvix/testing/openssl_cli_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The VEXA.dll test fixture: machine, library registration, restores and calls by name.
-#include "identity/control/control_test_fixture.h"
+#include "identity/control/testing/control_test_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/identity_client.h"
 #include "identity/identity_service.h"
 #include "platform/base/secret_bytes.h"

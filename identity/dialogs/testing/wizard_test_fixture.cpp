@@ -1,12 +1,12 @@
 // The wizards' test fixture: machine, identity service, script and transcript.
-#include "identity/dialogs/wizard_test_fixture.h"
+#include "identity/dialogs/testing/wizard_test_fixture.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/identity_client.h"
 #include "identity/identity_service.h"
 #include "platform/machine/file_system.h"

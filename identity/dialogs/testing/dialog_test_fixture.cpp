@@ -1,8 +1,8 @@
-#include "identity/dialogs/dialog_test_fixture.h"
+#include "identity/dialogs/testing/dialog_test_fixture.h"
 
 #include <fstream>
 
-#include "foundation/quelvix/cert_files_fixture.h"
+#include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/identity_client.h"
 #include "identity/identity_service.h"
 #include "platform/base/secret_bytes.h"
