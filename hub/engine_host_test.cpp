@@ -201,7 +201,7 @@ TEST_F(EngineHostTest, AFailingEngineEndsAtOnceAndLeavesNothingRunning) {
 // a loaded engine or is refused, never one that is being unloaded.
 TEST_F(EngineHostTest, CallsRacingTheEnginesEndNeverReachAnUnloadedLibrary) {
   Install();
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 60; ++round) {
     m_host.InitInstance();
     WriteMachineFile("C:\\olvar\\command.txt", "quit\n");
     while (m_host.running()) {

@@ -289,6 +289,19 @@ TEST_F(KestrinProcessTest, ASwitchWithTrailingTextRunsTheServer) {
   EXPECT_EQ(Finish(hub), 0);
 }
 
+TEST_F(KestrinProcessTest, ASecondHubThatCannotOfferItsClassesEndsAtOnce) {
+  ComPtr<IDispatch> vexa = Create(CLSID_Vexa);
+  ASSERT_TRUE(vexa);
+  const std::set<pid_t> first = HubPids();
+  // Started by hand beside the serving one, it would otherwise stay pinned with no clients.
+  EXPECT_EQ(RunProgram({"-Embedding"}), 1);
+  EXPECT_NE(m_last_error.find("cannot serve its classes"), std::string::npos) << m_last_error;
+  EXPECT_EQ(HubPids(), first);
+  Variant text;
+  Variant code;
+  EXPECT_EQ(Call(vexa.get(), 3, {Reference(text), Reference(code)}), S_OK);
+}
+
 TEST_F(KestrinProcessTest, RacingClientProcessesShareOneHubAndItsLogin) {
   constexpr int kClients = 5;
   std::vector<Process> clients;
