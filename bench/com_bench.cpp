@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/com/activation.h"
 #include "platform/com/local/activation.h"
 #include "platform/com/local/marshal_call.h"
@@ -141,43 +141,14 @@ void RunEcho(int fd) {
   _exit(0);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) {
-        continue;
-      }
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration) {
-        m_single[name] = run.GetAdjustedRealTime();
-      } else if (run.aggregate_name == "median") {
-        m_median[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatio(const vexa_bench::RatioReporter& reporter) {
+  double ours = reporter.Time("ComCall");
+  double raw = reporter.Time("RawSocketPair");
+  if (ours > 0 && raw > 0) {
+    double ratio = ours / raw;
+    std::printf("call ratio: %.2f (goal <= 3)%s\n", ratio, ratio <= 3.0 ? "" : "  MISSED");
   }
-  void PrintRatio() const {
-    double ours = Time("ComCall");
-    double raw = Time("RawSocketPair");
-    if (ours > 0 && raw > 0) {
-      double ratio = ours / raw;
-      std::printf("call ratio: %.2f (goal <= 3)%s\n", ratio, ratio <= 3.0 ? "" : "  MISSED");
-    }
-  }
-
- private:
-  double Time(const std::string& name) const {
-    auto median = m_median.find(name);
-    if (median != m_median.end()) {
-      return median->second;
-    }
-    auto single = m_single.find(name);
-    return single != m_single.end() ? single->second : 0;
-  }
-  std::map<std::string, double> m_single;
-  std::map<std::string, double> m_median;
-};
+}
 
 }  // namespace
 
@@ -220,9 +191,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot create the object: 0x%08X\n", static_cast<unsigned>(hr));
       result = 1;
     } else {
-      RatioReporter reporter;
+      vexa_bench::RatioReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
-      reporter.PrintRatio();
+      PrintRatio(reporter);
       g_object->Release();
       g_object = nullptr;
     }

@@ -32,6 +32,7 @@
 #include "platform/testing/eventually.h"
 #include "platform/testing/temp_machine.h"
 #include "tests/hub/dispatch_call.h"
+#include "tests/hub/hub_processes.h"
 
 extern char** environ;
 
@@ -179,30 +180,7 @@ class KestrinProcessTest : public ::testing::Test {
   }
 
   // Hub processes of this machine: the program, run with this machine's VEXA_MACHINE.
-  std::set<pid_t> HubPids() {
-    std::set<pid_t> pids;
-    const std::string program = std::filesystem::canonical(KESTRIN_FILE).string();
-    const std::string wanted = "VEXA_MACHINE=" + m_machine.root();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) {
-        continue;
-      }
-      std::error_code error;
-      const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
-      if (error || exe != program) {
-        continue;
-      }
-      std::ifstream environment(entry.path() / "environ");
-      std::string variable;
-      while (std::getline(environment, variable, '\0')) {
-        if (variable == wanted) {
-          pids.insert(static_cast<pid_t>(std::stol(name)));
-        }
-      }
-    }
-    return pids;
-  }
+  std::set<pid_t> HubPids() { return testing::HubProcesses(KESTRIN_FILE, m_machine.root()); }
 
   // The stand-in engine's records: "pid export args...".
   std::vector<std::vector<std::string>> EngineCalls() {
