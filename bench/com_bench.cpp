@@ -17,10 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/com/activation.h"
 #include "platform/com/local/activation.h"
 #include "platform/com/local/marshal_call.h"
@@ -183,41 +183,24 @@ void RunEcho(int fd) {
   _exit(0);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-          run.aggregate_name == "median") {
-        m_median[run.run_name.function_name + "/" + run.run_name.args] =
-            run.GetAdjustedRealTime();
-      }
+bool PrintRatios(const vexa_bench::RatioReporter& reporter) {
+  bool met = true;
+  for (std::int64_t size : kSizes) {
+    std::string args = std::to_string(size);
+    double ours = reporter.Time("ComEcho/" + args);
+    double raw = reporter.Time("RawEcho/" + args);
+    if (ours <= 0 || raw <= 0) {
+      std::printf("ratio at %s characters: not measured\n", args.c_str());
+      met = false;
+      continue;
     }
-    ConsoleReporter::ReportRuns(runs);
+    double ratio = ours / raw;
+    met = met && ratio <= 3.0;
+    std::printf("ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
+                args.c_str(), ratio, ours / 1000.0, raw / 1000.0, ratio <= 3.0 ? "" : "  MISSED");
   }
-  bool PrintRatios() const {
-    bool met = true;
-    for (std::int64_t size : kSizes) {
-      std::string args = std::to_string(size);
-      auto ours = m_median.find("ComEcho/" + args);
-      auto raw = m_median.find("RawEcho/" + args);
-      if (ours == m_median.end() || raw == m_median.end() || raw->second <= 0) {
-        std::printf("ratio at %s characters: not measured\n", args.c_str());
-        met = false;
-        continue;
-      }
-      double ratio = ours->second / raw->second;
-      met = met && ratio <= 3.0;
-      std::printf("ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
-                  args.c_str(), ratio, ours->second / 1000.0, raw->second / 1000.0,
-                  ratio <= 3.0 ? "" : "  MISSED");
-    }
-    return met;
-  }
-
- private:
-  std::map<std::string, double> m_median;
-};
+  return met;
+}
 
 }  // namespace
 
@@ -260,9 +243,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot create the object: 0x%08X\n", static_cast<unsigned>(hr));
       result = 1;
     } else {
-      RatioReporter reporter;
+      vexa_bench::RatioReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
-      reporter.PrintRatios();
+      PrintRatios(reporter);
       g_object->Release();
       g_object = nullptr;
     }
