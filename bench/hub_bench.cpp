@@ -174,6 +174,7 @@ void Cycles(int threads, int cycles) {
   std::vector<std::thread> clients;
   for (int t = 0; t < threads; ++t) {
     clients.emplace_back([cycles] {
+      CoInitialize(nullptr);
       for (int i = 0; i < cycles; ++i) {
         ComPtr<IDispatch> vexa;
         if (SUCCEEDED(CoCreateInstance(kestrin::CLSID_Vexa, nullptr, CLSCTX_ALL, IID_IDispatch,
@@ -181,6 +182,7 @@ void Cycles(int threads, int cycles) {
           (void)UsersCall(vexa.get());
         }
       }
+      CoUninitialize();
     });
   }
   for (std::thread& client : clients) {
@@ -213,6 +215,7 @@ int Run() {
   RegisterLocalServer(kestrin::CLSID_Vexa, kHub);
   RegisterLocalServer(comtest::CLSID_ComTestObject, kTrivial);
   InstallLocalServerActivation();
+  CoInitialize(nullptr);
   HRESULT hr = CoCreateInstance(comtest::CLSID_ComTestObject, nullptr, CLSCTX_LOCAL_SERVER,
                                 comtest::IID_IComTest, reinterpret_cast<void**>(&g_trivial));
   int result = 0;

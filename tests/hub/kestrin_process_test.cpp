@@ -160,9 +160,11 @@ class KestrinProcessTest : public ::testing::Test {
                                m_machine.Host("C:\\WINDOWS\\system32\\Olvar.dll"));
     ASSERT_EQ(RunProgram({"-RegServer"}), 0) << m_last_error;
     InstallLocalServerActivation();
+    CoInitialize(nullptr);
   }
 
   void TearDown() override {
+    CoUninitialize();
     // Hubs outlive their clients by design; end every one this test started.
     for (pid_t pid : HubPids()) {
       kill(pid, SIGKILL);

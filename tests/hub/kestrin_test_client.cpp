@@ -72,6 +72,7 @@ class Client {
 
 int main(int argc, char** argv) {
   InstallLocalServerActivation();
+  CoInitialize(nullptr);
   Client client;
   for (int i = 1; i < argc; ++i) {
     const std::string step = argv[i];
