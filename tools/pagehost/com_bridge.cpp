@@ -106,6 +106,26 @@ std::optional<DISPID> LookUp(ControlHandle& handle, const std::string& name) {
   return dispid;
 }
 
+// Whether a call of dispid can hand values back through its arguments: a member with [out] or
+// [in,out] parameters, or any member of a control that gives no description.
+bool MayWriteArguments(const ControlHandle& handle, DISPID dispid) {
+  if (!handle.description) {
+    return true;
+  }
+  const plat::MemberDescription* member =
+      handle.description->Find(dispid, plat::MemberKind::Method);
+  if (member == nullptr) {
+    return true;
+  }
+  for (const plat::ParamDescription& param : member->params) {
+    if (param.direction == plat::ParamDirection::Out ||
+        param.direction == plat::ParamDirection::InOut) {
+      return true;
+    }
+  }
+  return false;
+}
+
 MemberShape ShapeOf(const ControlHandle& handle, DISPID dispid) {
   if (!handle.description) {
     return MemberShape::Unknown;
@@ -280,15 +300,13 @@ void KeepOutValues(duk_context* context, ArgumentArray& arguments) {
 duk_ret_t MethodCallBody(duk_context* context) {
   const duk_idx_t count = duk_get_top(context);
   duk_push_current_function(context);
-  duk_get_prop_string(context, -1, HIDDEN("target"));
-  ControlHandle* handle = HandleOf(context, -1);
-  duk_pop(context);
-  duk_get_prop_string(context, -1, HIDDEN("dispid"));
+  duk_get_prop_string(context, -1, HIDDEN("handle"));
+  ControlHandle* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
+  duk_get_prop_string(context, -2, HIDDEN("dispid"));
   const DISPID dispid = duk_get_int(context, -1);
-  duk_pop(context);
-  duk_get_prop_string(context, -1, HIDDEN("name"));
-  const std::string name = duk_safe_to_string(context, -1);
-  duk_pop_2(context);
+  duk_get_prop_string(context, -3, HIDDEN("writes"));
+  const bool writes = duk_get_boolean(context, -1) != 0;
+  duk_pop_n(context, 4);
   if (handle == nullptr) {
     throw ScriptError("the control has gone");
   }
@@ -307,9 +325,15 @@ duk_ret_t MethodCallBody(duk_context* context) {
                        plat::DISPATCH_METHOD | plat::DISPATCH_PROPERTYGET, &params, result.get(),
                        &exception, &argument_error);
   if (FAILED(hr)) {
+    duk_push_current_function(context);
+    duk_get_prop_string(context, -1, HIDDEN("name"));
+    const std::string name = duk_safe_to_string(context, -1);
+    duk_pop_2(context);
     ThrowCallFailure(*handle, name, hr, exception);
   }
-  KeepOutValues(context, arguments);
+  if (writes) {
+    KeepOutValues(context, arguments);
+  }
   PushVariant(context, *result);
   return 1;
 }
@@ -363,6 +387,10 @@ duk_ret_t GetTrapBody(duk_context* context) {
   duk_push_c_function(context, &MethodCall, DUK_VARARGS);
   duk_dup(context, 0);
   duk_put_prop_string(context, -2, HIDDEN("target"));
+  duk_push_pointer(context, handle);
+  duk_put_prop_string(context, -2, HIDDEN("handle"));
+  duk_push_boolean(context, MayWriteArguments(*handle, *dispid));
+  duk_put_prop_string(context, -2, HIDDEN("writes"));
   duk_push_int(context, *dispid);
   duk_put_prop_string(context, -2, HIDDEN("dispid"));
   duk_push_string(context, name.c_str());
