@@ -1,0 +1,594 @@
+// The bridge between Duktape and IDispatch: a Proxy per control whose get and set traps map
+// names to DISPIDs (through the control's type description when it gives one), method objects
+// cached per name, and VARIANT conversion in both directions.
+#include "tools/pagehost/com_bridge.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/component_categories.h"
+#include "platform/com/site.h"
+#include "platform/com/type_description.h"
+#include "platform/registry/registry_api.h"
+#include "tools/pagehost/js_engine.h"
+#include "tools/pagehost/js_text.h"
+#include "tools/pagehost/page_session.h"
+
+namespace pagehost {
+
+namespace {
+
+using plat::ComPtr;
+using plat::FAILED;
+using plat::SUCCEEDED;
+using plat::DISPID;
+using plat::HRESULT;
+using plat::IDispatch;
+using plat::VARIANT;
+
+#define HIDDEN(name) DUK_HIDDEN_SYMBOL(name)
+
+// One control held by the page: the interface, its description when it gives one, and the
+// DISPIDs already looked up.
+struct ControlHandle {
+  ComPtr<IDispatch> dispatch;
+  std::optional<plat::TypeDescription> description;
+  std::map<std::string, DISPID> dispids;  // by name as the page wrote it
+  std::string name;                       // the interface's name, for messages
+};
+
+enum class MemberShape { Method, Property, Unknown };
+
+ControlHandle* HandleOf(duk_context* context, duk_idx_t index) {
+  duk_get_prop_string(context, index, HIDDEN("handle"));
+  auto* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
+  duk_pop(context);
+  return handle;
+}
+
+// IE's texts for the failures a page meets most.
+std::string HresultMessage(HRESULT hr) {
+  switch (hr) {
+    case plat::E_ACCESSDENIED:
+      return "Permission denied";
+    case plat::DISP_E_MEMBERNOTFOUND:
+    case plat::DISP_E_UNKNOWNNAME:
+      return "Object doesn't support this property or method";
+    case plat::DISP_E_TYPEMISMATCH:
+      return "Type mismatch";
+    case plat::DISP_E_BADPARAMCOUNT:
+    case plat::DISP_E_PARAMNOTOPTIONAL:
+      return "Wrong number of arguments or invalid property assignment";
+    case plat::E_OUTOFMEMORY:
+      return "Out of memory";
+    default:
+      return "Unspecified error";
+  }
+}
+
+[[noreturn]] void ThrowCallFailure(const ControlHandle& handle, const std::string& member,
+                                   HRESULT hr, plat::EXCEPINFO& exception) {
+  std::string message = HresultMessage(hr);
+  if (hr == plat::DISP_E_EXCEPTION && exception.bstrDescription != nullptr) {
+    message = Utf16ToScriptText(plat::BstrView(exception.bstrDescription));
+  }
+  plat::SysFreeString(exception.bstrSource);
+  plat::SysFreeString(exception.bstrDescription);
+  plat::SysFreeString(exception.bstrHelpFile);
+  throw ScriptError(handle.name + "." + member + ": " + message + " (" + plat::HresultText(hr) +
+                    ")");
+}
+
+std::optional<DISPID> LookUp(ControlHandle& handle, const std::string& name) {
+  auto found = handle.dispids.find(name);
+  if (found != handle.dispids.end()) {
+    return found->second;
+  }
+  std::u16string units = ScriptTextToUtf16(name);
+  DISPID dispid = plat::DISPID_UNKNOWN;
+  if (handle.description) {
+    dispid = handle.description->FindName(std::u16string_view(units));
+  } else {
+    plat::LPOLESTR names[] = {units.data()};
+    if (FAILED(handle.dispatch->GetIDsOfNames(plat::GUID_NULL, names, 1,
+                                              plat::LOCALE_USER_DEFAULT, &dispid))) {
+      dispid = plat::DISPID_UNKNOWN;
+    }
+  }
+  if (dispid == plat::DISPID_UNKNOWN) {
+    return std::nullopt;
+  }
+  handle.dispids.emplace(name, dispid);
+  return dispid;
+}
+
+// Whether a call of dispid can hand values back through its arguments: a member with [out] or
+// [in,out] parameters, or any member of a control that gives no description.
+bool MayWriteArguments(const ControlHandle& handle, DISPID dispid) {
+  if (!handle.description) {
+    return true;
+  }
+  const plat::MemberDescription* member =
+      handle.description->Find(dispid, plat::MemberKind::Method);
+  if (member == nullptr) {
+    return true;
+  }
+  for (const plat::ParamDescription& param : member->params) {
+    if (param.direction == plat::ParamDirection::Out ||
+        param.direction == plat::ParamDirection::InOut) {
+      return true;
+    }
+  }
+  return false;
+}
+
+MemberShape ShapeOf(const ControlHandle& handle, DISPID dispid) {
+  if (!handle.description) {
+    return MemberShape::Unknown;
+  }
+  if (handle.description->Find(dispid, plat::MemberKind::Method) != nullptr) {
+    return MemberShape::Method;
+  }
+  return MemberShape::Property;
+}
+
+// Owns the argument array of one call and clears it.
+class ArgumentArray {
+ public:
+  explicit ArgumentArray(std::size_t count) : m_values(count) {
+    for (VARIANT& value : m_values) {
+      plat::VariantInit(&value);
+    }
+  }
+  ArgumentArray(const ArgumentArray&) = delete;
+  ArgumentArray& operator=(const ArgumentArray&) = delete;
+  ~ArgumentArray() {
+    for (VARIANT& value : m_values) {
+      plat::VariantClear(&value);
+    }
+  }
+  VARIANT* data() { return m_values.data(); }
+  VARIANT& operator[](std::size_t i) { return m_values[i]; }
+  std::size_t size() const { return m_values.size(); }
+
+ private:
+  std::vector<VARIANT> m_values;
+};
+
+void ScriptToVariant(duk_context* context, duk_idx_t index, VARIANT* value) {
+  plat::VariantInit(value);
+  switch (duk_get_type(context, index)) {
+    case DUK_TYPE_NONE:
+    case DUK_TYPE_UNDEFINED:
+      return;
+    case DUK_TYPE_NULL:
+      value->vt = plat::VT_NULL;
+      return;
+    case DUK_TYPE_BOOLEAN:
+      value->vt = plat::VT_BOOL;
+      value->boolVal = duk_get_boolean(context, index) ? plat::VARIANT_TRUE : plat::VARIANT_FALSE;
+      return;
+    case DUK_TYPE_NUMBER: {
+      // As JScript does: whole numbers that fit go as VT_I4, the rest as VT_R8.
+      const double number = duk_get_number(context, index);
+      if (std::isfinite(number) && number == std::floor(number) && number >= -2147483648.0 &&
+          number <= 2147483647.0 && !(number == 0 && std::signbit(number))) {
+        value->vt = plat::VT_I4;
+        value->lVal = static_cast<plat::LONG>(number);
+      } else {
+        value->vt = plat::VT_R8;
+        value->dblVal = number;
+      }
+      return;
+    }
+    case DUK_TYPE_STRING: {
+      duk_size_t length = 0;
+      const char* text = duk_get_lstring(context, index, &length);
+      value->bstrVal = plat::BstrFromUtf16(ScriptTextToUtf16(std::string_view(text, length)));
+      if (value->bstrVal == nullptr) {
+        throw std::bad_alloc();
+      }
+      value->vt = plat::VT_BSTR;
+      return;
+    }
+    case DUK_TYPE_OBJECT: {
+      ControlHandle* handle = HandleOf(context, index);
+      if (handle != nullptr) {
+        value->vt = plat::VT_DISPATCH;
+        value->pdispVal = handle->dispatch.get();
+        value->pdispVal->AddRef();
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  throw ScriptError("a control takes only numbers, strings, booleans, null and other controls",
+                    DUK_ERR_TYPE_ERROR);
+}
+
+void PushVariant(duk_context* context, const VARIANT& given) {
+  plat::Variant copy;
+  const VARIANT* value = &given;
+  if ((given.vt & plat::VT_BYREF) != 0) {
+    if (FAILED(plat::VariantCopyInd(copy.get(), &given))) {
+      duk_push_undefined(context);
+      return;
+    }
+    value = copy.get();
+  }
+  switch (value->vt) {
+    case plat::VT_EMPTY:
+    case plat::VT_ERROR:
+      duk_push_undefined(context);
+      return;
+    case plat::VT_NULL:
+      duk_push_null(context);
+      return;
+    case plat::VT_I2:
+      duk_push_int(context, value->iVal);
+      return;
+    case plat::VT_I4:
+      duk_push_int(context, value->lVal);
+      return;
+    case plat::VT_UI1:
+      duk_push_uint(context, value->bVal);
+      return;
+    case plat::VT_R4:
+      duk_push_number(context, value->fltVal);
+      return;
+    case plat::VT_R8:
+    case plat::VT_DATE:
+      duk_push_number(context, value->dblVal);
+      return;
+    case plat::VT_BOOL:
+      duk_push_boolean(context, value->boolVal != plat::VARIANT_FALSE);
+      return;
+    case plat::VT_BSTR: {
+      const std::string text = Utf16ToScriptText(plat::BstrView(value->bstrVal));
+      duk_push_lstring(context, text.data(), text.size());
+      return;
+    }
+    case plat::VT_DISPATCH:
+      if (value->pdispVal == nullptr) {
+        duk_push_null(context);
+      } else {
+        PushControlObject(context, value->pdispVal);
+      }
+      return;
+    case plat::VT_UNKNOWN: {
+      ComPtr<IDispatch> dispatch;
+      if (value->punkVal != nullptr &&
+          SUCCEEDED(value->punkVal->QueryInterface(plat::IID_IDispatch, dispatch.ReceiveVoid()))) {
+        PushControlObject(context, dispatch.get());
+      } else {
+        duk_push_null(context);
+      }
+      return;
+    }
+    default: {
+      plat::Variant text;
+      if (SUCCEEDED(plat::VariantChangeType(text.get(), value, 0, plat::VT_BSTR))) {
+        PushVariant(context, *text);
+      } else {
+        duk_push_undefined(context);
+      }
+      return;
+    }
+  }
+}
+
+// Keeps the arguments as the control left them, where the page can read its [out] values.
+void KeepOutValues(duk_context* context, ArgumentArray& arguments) {
+  duk_push_global_stash(context);
+  duk_get_prop_string(context, -1, HIDDEN("pagehost"));
+  duk_push_array(context);
+  const std::size_t count = arguments.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    PushVariant(context, arguments[count - 1 - i]);
+    duk_put_prop_index(context, -2, static_cast<duk_uarridx_t>(i));
+  }
+  duk_put_prop_string(context, -2, "outValues");
+  duk_pop_2(context);
+}
+
+duk_ret_t MethodCallBody(duk_context* context) {
+  const duk_idx_t count = duk_get_top(context);
+  duk_push_current_function(context);
+  duk_get_prop_string(context, -1, HIDDEN("handle"));
+  ControlHandle* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
+  duk_get_prop_string(context, -2, HIDDEN("dispid"));
+  const DISPID dispid = duk_get_int(context, -1);
+  duk_get_prop_string(context, -3, HIDDEN("writes"));
+  const bool writes = duk_get_boolean(context, -1) != 0;
+  duk_pop_n(context, 4);
+  if (handle == nullptr) {
+    throw ScriptError("the control has gone");
+  }
+  ArgumentArray arguments(static_cast<std::size_t>(count));
+  for (duk_idx_t i = 0; i < count; ++i) {
+    ScriptToVariant(context, i, &arguments[static_cast<std::size_t>(count - 1 - i)]);
+  }
+  plat::DISPPARAMS params{arguments.data(), nullptr, static_cast<plat::UINT>(count), 0};
+  plat::Variant result;
+  plat::EXCEPINFO exception{};
+  plat::UINT argument_error = 0;
+  // Keep the control alive through the call, even if the page drops it from a nested pump.
+  ComPtr<IDispatch> dispatch = handle->dispatch;
+  const HRESULT hr =
+      dispatch->Invoke(dispid, plat::GUID_NULL, plat::LOCALE_USER_DEFAULT,
+                       plat::DISPATCH_METHOD | plat::DISPATCH_PROPERTYGET, &params, result.get(),
+                       &exception, &argument_error);
+  if (FAILED(hr)) {
+    duk_push_current_function(context);
+    duk_get_prop_string(context, -1, HIDDEN("name"));
+    const std::string name = duk_safe_to_string(context, -1);
+    duk_pop_2(context);
+    ThrowCallFailure(*handle, name, hr, exception);
+  }
+  if (writes) {
+    KeepOutValues(context, arguments);
+  }
+  PushVariant(context, *result);
+  return 1;
+}
+
+duk_ret_t MethodCall(duk_context* context) { return CallNative(context, &MethodCallBody); }
+
+// Proxy get trap: (target, key, receiver).
+duk_ret_t GetTrapBody(duk_context* context) {
+  if (!duk_is_string(context, 1) || duk_is_symbol(context, 1)) {
+    duk_push_undefined(context);
+    return 1;
+  }
+  const std::string name = duk_get_string(context, 1);
+  ControlHandle* handle = HandleOf(context, 0);
+  duk_get_prop_string(context, 0, HIDDEN("methods"));
+  if (duk_get_prop_string(context, -1, name.c_str())) {
+    return 1;
+  }
+  duk_pop_2(context);
+  if (handle == nullptr) {
+    throw ScriptError("the control has gone");
+  }
+  std::optional<DISPID> dispid = LookUp(*handle, name);
+  if (!dispid) {
+    if (name == "toString" || name == "valueOf") {
+      duk_get_global_string(context, HIDDEN("controlToString"));
+      return 1;
+    }
+    duk_push_undefined(context);
+    return 1;
+  }
+  MemberShape shape = ShapeOf(*handle, *dispid);
+  if (shape != MemberShape::Method) {
+    plat::DISPPARAMS params{nullptr, nullptr, 0, 0};
+    plat::Variant result;
+    plat::EXCEPINFO exception{};
+    plat::UINT argument_error = 0;
+    const HRESULT hr =
+        handle->dispatch->Invoke(*dispid, plat::GUID_NULL, plat::LOCALE_USER_DEFAULT,
+                                 plat::DISPATCH_PROPERTYGET, &params, result.get(), &exception,
+                                 &argument_error);
+    if (SUCCEEDED(hr)) {
+      PushVariant(context, *result);
+      return 1;
+    }
+    if (shape == MemberShape::Property || hr != plat::DISP_E_MEMBERNOTFOUND) {
+      ThrowCallFailure(*handle, name, hr, exception);
+    }
+  }
+  // A method: one function object per name, which keeps the control alive while it lives.
+  duk_push_c_function(context, &MethodCall, DUK_VARARGS);
+  duk_dup(context, 0);
+  duk_put_prop_string(context, -2, HIDDEN("target"));
+  duk_push_pointer(context, handle);
+  duk_put_prop_string(context, -2, HIDDEN("handle"));
+  duk_push_boolean(context, MayWriteArguments(*handle, *dispid));
+  duk_put_prop_string(context, -2, HIDDEN("writes"));
+  duk_push_int(context, *dispid);
+  duk_put_prop_string(context, -2, HIDDEN("dispid"));
+  duk_push_string(context, name.c_str());
+  duk_put_prop_string(context, -2, HIDDEN("name"));
+  duk_get_prop_string(context, 0, HIDDEN("methods"));
+  duk_dup(context, -2);
+  duk_put_prop_string(context, -2, name.c_str());
+  duk_pop(context);
+  return 1;
+}
+
+duk_ret_t GetTrap(duk_context* context) { return CallNative(context, &GetTrapBody); }
+
+// Proxy set trap: (target, key, value, receiver).
+duk_ret_t SetTrapBody(duk_context* context) {
+  if (!duk_is_string(context, 1) || duk_is_symbol(context, 1)) {
+    throw ScriptError("Object doesn't support this property or method", DUK_ERR_TYPE_ERROR);
+  }
+  const std::string name = duk_get_string(context, 1);
+  ControlHandle* handle = HandleOf(context, 0);
+  if (handle == nullptr) {
+    throw ScriptError("the control has gone");
+  }
+  std::optional<DISPID> dispid = LookUp(*handle, name);
+  if (!dispid) {
+    throw ScriptError(handle->name + "." + name +
+                      ": Object doesn't support this property or method (" +
+                      plat::HresultText(plat::DISP_E_UNKNOWNNAME) + ")");
+  }
+  ArgumentArray arguments(1);
+  ScriptToVariant(context, 2, &arguments[0]);
+  DISPID named = plat::DISPID_PROPERTYPUT;
+  plat::DISPPARAMS params{arguments.data(), &named, 1, 1};
+  plat::EXCEPINFO exception{};
+  plat::UINT argument_error = 0;
+  const HRESULT hr = handle->dispatch->Invoke(*dispid, plat::GUID_NULL,
+                                              plat::LOCALE_USER_DEFAULT,
+                                              plat::DISPATCH_PROPERTYPUT, &params, nullptr,
+                                              &exception, &argument_error);
+  if (FAILED(hr)) {
+    ThrowCallFailure(*handle, name, hr, exception);
+  }
+  duk_push_true(context);
+  return 1;
+}
+
+duk_ret_t SetTrap(duk_context* context) { return CallNative(context, &SetTrapBody); }
+
+duk_ret_t HasTrapBody(duk_context* context) {
+  ControlHandle* handle = HandleOf(context, 0);
+  const bool known = handle != nullptr && duk_is_string(context, 1) &&
+                     !duk_is_symbol(context, 1) &&
+                     LookUp(*handle, duk_get_string(context, 1)).has_value();
+  duk_push_boolean(context, known);
+  return 1;
+}
+
+duk_ret_t HasTrap(duk_context* context) { return CallNative(context, &HasTrapBody); }
+
+duk_ret_t FinalizeControl(duk_context* context) {
+  duk_get_prop_string(context, 0, HIDDEN("handle"));
+  auto* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
+  duk_pop(context);
+  duk_push_pointer(context, nullptr);
+  duk_put_prop_string(context, 0, HIDDEN("handle"));
+  delete handle;
+  return 0;
+}
+
+duk_ret_t ControlToString(duk_context* context) {
+  duk_push_string(context, "[object]");
+  return 1;
+}
+
+duk_ret_t ActiveXObjectBody(duk_context* context) {
+  if (!duk_is_constructor_call(context)) {
+    throw ScriptError("ActiveXObject must be called with new", DUK_ERR_TYPE_ERROR);
+  }
+  duk_size_t length = 0;
+  const char* text = duk_safe_to_lstring(context, 0, &length);
+  const std::string class_name(text, length);
+  ControlCreation created = CreateControlForPage(ScriptTextToUtf16(class_name),
+                                                 SessionOf(context).url.Text());
+  if (!created.object) {
+    throw ScriptError("Automation server can't create object: " + created.error);
+  }
+  PushControlObject(context, created.object.get());
+  return 1;
+}
+
+duk_ret_t ActiveXObject(duk_context* context) { return CallNative(context, &ActiveXObjectBody); }
+
+bool SafeForScripting(const plat::CLSID& clsid) {
+  const std::string key = "CLSID\\" + plat::FormatGuid(clsid) + "\\Implemented Categories\\" +
+                          plat::FormatGuid(plat::CATID_SafeForScripting);
+  plat::HKEY opened = nullptr;
+  if (plat::RegOpenKeyExA(plat::HKEY_CLASSES_ROOT, key.c_str(), 0, plat::KEY_READ, &opened) != 0) {
+    return false;
+  }
+  plat::RegCloseKey(opened);
+  return true;
+}
+
+}  // namespace
+
+ControlCreation CreateControlForPage(const std::u16string& class_name,
+                                     const std::string& page_url) {
+  ControlCreation created;
+  const std::string shown = Utf16ToScriptText(class_name);
+  plat::CLSID clsid = plat::GUID_NULL;
+  if (class_name.empty() || FAILED(plat::CLSIDFromString(class_name.c_str(), &clsid))) {
+    created.error = "class \"" + shown + "\" is not registered";
+    return created;
+  }
+  if (!SafeForScripting(clsid)) {
+    created.error = "class \"" + shown + "\" is not marked safe for scripting";
+    return created;
+  }
+  ComPtr<plat::IUnknown> object;
+  HRESULT hr = plat::CoCreateInstance(clsid, nullptr,
+                                      plat::CLSCTX_INPROC_SERVER | plat::CLSCTX_LOCAL_SERVER,
+                                      plat::IID_IUnknown, object.ReceiveVoid());
+  if (FAILED(hr)) {
+    created.error = "class \"" + shown + "\" could not be created (" + plat::HresultText(hr) + ")";
+    return created;
+  }
+  // The site comes before any call the page makes, as the browser sets it.
+  ComPtr<plat::IObjectWithSiteUrl> site;
+  if (SUCCEEDED(object.As(plat::IID_IObjectWithSiteUrl, &site))) {
+    const std::u16string url = ScriptTextToUtf16(page_url);
+    hr = site->SetSiteUrl(url.c_str());
+    if (FAILED(hr)) {
+      created.error = "class \"" + shown + "\" refused the page's site (" +
+                      plat::HresultText(hr) + ")";
+      return created;
+    }
+  }
+  hr = object.As(plat::IID_IDispatch, &created.object);
+  if (FAILED(hr)) {
+    created.error = "class \"" + shown + "\" cannot be scripted (" + plat::HresultText(hr) + ")";
+  }
+  return created;
+}
+
+void PushControlObject(duk_context* context, IDispatch* object) {
+  auto handle = std::make_unique<ControlHandle>();
+  handle->dispatch = ComPtr<IDispatch>(object);
+  handle->name = "object";
+  plat::ITypeInfo* info = nullptr;
+  if (SUCCEEDED(object->GetTypeInfo(0, plat::LOCALE_USER_DEFAULT, &info)) && info != nullptr) {
+    handle->description = info->GetTypeDescription();
+    handle->name = handle->description->name;
+    info->Release();
+  }
+  ControlHandle* raw = handle.release();
+  duk_push_object(context);  // the target
+  duk_push_pointer(context, raw);
+  duk_put_prop_string(context, -2, HIDDEN("handle"));
+  duk_push_object(context);
+  duk_put_prop_string(context, -2, HIDDEN("methods"));
+  duk_push_c_function(context, &FinalizeControl, 1);
+  duk_set_finalizer(context, -2);
+  duk_push_global_stash(context);
+  duk_get_prop_string(context, -1, HIDDEN("controlHandler"));
+  duk_remove(context, -2);
+  duk_push_proxy(context, 0);
+  // Hidden keys bypass the traps, so the proxy itself carries the handle too: a control passed
+  // back as an argument is recognised by it. The target, which the proxy keeps alive, owns it.
+  duk_push_pointer(context, raw);
+  duk_put_prop_string(context, -2, HIDDEN("handle"));
+}
+
+void InstallComBridge(duk_context* context) {
+  duk_push_global_stash(context);
+  duk_push_object(context);
+  duk_push_c_function(context, &GetTrap, 3);
+  duk_put_prop_string(context, -2, "get");
+  duk_push_c_function(context, &SetTrap, 4);
+  duk_put_prop_string(context, -2, "set");
+  duk_push_c_function(context, &HasTrap, 2);
+  duk_put_prop_string(context, -2, "has");
+  duk_put_prop_string(context, -2, HIDDEN("controlHandler"));
+  duk_pop(context);
+
+  duk_push_c_function(context, &ControlToString, 0);
+  duk_put_global_string(context, HIDDEN("controlToString"));
+  duk_push_c_function(context, &ActiveXObject, 1);
+  duk_put_global_string(context, "ActiveXObject");
+
+  duk_push_object(context);
+  duk_push_array(context);
+  duk_put_prop_string(context, -2, "outValues");
+  duk_dup(context, -1);
+  duk_put_global_string(context, "PageHost");
+  duk_push_global_stash(context);
+  duk_swap_top(context, -2);
+  duk_put_prop_string(context, -2, HIDDEN("pagehost"));
+  duk_pop(context);
+}
+
+}  // namespace pagehost

@@ -1,0 +1,35 @@
+// Controls as script objects, the way Internet Explorer's JScript sees them: `new
+// ActiveXObject(progid)` and <object classid> elements create a class through COM, but only a
+// class registered as safe for scripting, and give it the page's URL as its site before
+// anything else; property reads, writes and method calls go through IDispatch with values
+// converted both ways (strings as UTF-16 BSTRs; the controls turn them into GBK themselves).
+// JScript passes every argument by value, so a control's [out] values never change the page's
+// variables; the page host keeps them in PageHost.outValues after each call instead, where an
+// IE page would have read them with VBScript.
+#pragma once
+
+#include <string>
+
+#include <duktape.h>
+
+#include "platform/com/unknown.h"
+
+namespace pagehost {
+
+struct ControlCreation {
+  plat::ComPtr<plat::IDispatch> object;
+  std::string error;  // why nothing was created, UTF-8; "" on success
+};
+
+// class_name: a ProgID or a CLSID in registry form "{...}". page_url: the site given to the
+// control. Nothing is created for an unknown class or one not marked safe for scripting.
+ControlCreation CreateControlForPage(const std::u16string& class_name,
+                                     const std::string& page_url);
+
+// Defines ActiveXObject and the PageHost object on the global object.
+void InstallComBridge(duk_context* context);
+
+// Pushes the script object for object (a new reference is taken).
+void PushControlObject(duk_context* context, plat::IDispatch* object);
+
+}  // namespace pagehost

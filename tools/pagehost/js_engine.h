@@ -1,0 +1,81 @@
+// One Duktape heap for one page: ES5 with the time limit and memory cap a hostile page meets.
+// Scripts run in protected calls, so a script error becomes a ScriptFailure with its line; the
+// time limit is checked by the engine's interrupt counter, so an endless loop is stopped even
+// when it calls nothing; allocations beyond the cap fail inside the engine as a RangeError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <duktape.h>
+
+#include "platform/machine/clock.h"
+
+namespace pagehost {
+
+struct ScriptLimits {
+  std::int64_t time_limit_ms = 30000;                  // the whole page, scripts and timers
+  std::size_t memory_limit_bytes = 256u * 1024 * 1024;  // the engine's heap
+};
+
+struct ScriptFailure {
+  int line = 0;         // 1-based within the script's text; 0 when unknown
+  std::string message;  // "TypeError: ...", as the engine names it
+};
+
+// Thrown by a native function's body to become a script error of type code; caught by
+// CallNative before the engine unwinds, so no C++ frame is skipped.
+class ScriptError : public std::runtime_error {
+ public:
+  explicit ScriptError(const std::string& message, duk_errcode_t code = DUK_ERR_ERROR)
+      : std::runtime_error(message), m_code(code) {}
+  duk_errcode_t code() const { return m_code; }
+
+ private:
+  duk_errcode_t m_code;
+};
+
+// Runs body (a native function's work) and turns a ScriptError or any other exception into a
+// script error thrown after every C++ object of body is gone.
+duk_ret_t CallNative(duk_context* context, duk_ret_t (*body)(duk_context*));
+
+class ScriptEngine {
+ public:
+  ScriptEngine(plat::Clock& clock, const ScriptLimits& limits);
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  duk_context* context() const { return m_context; }
+  // Starts the time limit (the page's first script).
+  void StartClock();
+  bool timed_out() const { return m_timed_out; }
+  // Whether the time limit has passed; once it has, it stays passed.
+  bool CheckTimeOut();
+
+  // Compiles and runs source as a global script named file_name. Leaves the stack as it was.
+  std::optional<ScriptFailure> Run(const std::string& source, const std::string& file_name);
+  // Calls the function below the nargs arguments on top of the stack with this undefined and
+  // pops it, its arguments and the result.
+  std::optional<ScriptFailure> CallFunction(int nargs);
+  // The memory the heap holds now.
+  std::size_t used_bytes() const { return m_used_bytes; }
+
+ private:
+  static void* Allocate(void* udata, duk_size_t size);
+  static void* Reallocate(void* udata, void* pointer, duk_size_t size);
+  static void Free(void* udata, void* pointer);
+  std::optional<ScriptFailure> FailureOnTop();
+
+  plat::Clock& m_clock;
+  ScriptLimits m_limits;
+  std::int64_t m_deadline_micros = INT64_MAX;
+  bool m_timed_out = false;
+  std::size_t m_used_bytes = 0;
+  duk_context* m_context = nullptr;
+};
+
+}  // namespace pagehost

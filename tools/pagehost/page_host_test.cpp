@@ -1,0 +1,266 @@
+// The page host against real pages: an HTTP server on 127.0.0.1 serves them, ComTest.dll's
+// control (safe for scripting, site-locked to 127.0.0.1) is registered on a temporary machine,
+// and the scripted front-end answers the message boxes.
+#include "tools/pagehost/page_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/inproc_server.h"
+#include "platform/text/gbk.h"
+#include "platform/testing/temp_machine.h"
+
+namespace pagehost {
+namespace {
+
+constexpr char kLibrary[] = "C:\\WINDOWS\\system32\\ComTest.dll";
+
+class PageServer {
+ public:
+  PageServer() {
+    m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+      auto page = m_pages.find(request.path);
+      if (page == m_pages.end()) {
+        response.status = 404;
+        return;
+      }
+      for (const auto& header : page->second.headers) {
+        response.set_header(header.first, header.second);
+      }
+      response.set_content(page->second.body, "text/html");
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+  }
+  ~PageServer() {
+    m_server.stop();
+    m_thread.join();
+  }
+  void Add(const std::string& path, const std::string& body,
+           std::vector<std::pair<std::string, std::string>> headers = {}) {
+    m_pages[path] = Page{body, std::move(headers)};
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+ private:
+  struct Page {
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  httplib::Server m_server;
+  std::map<std::string, Page> m_pages;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+class PageHostTest : public ::testing::Test {
+ protected:
+  PageHostTest()
+      : m_temp({}, "[frontend]\nscript=script.txt\n[vexa]\nallowed_sites=127.0.0.1\n") {
+    std::filesystem::copy_file(COM_TEST_LIBRARY_FILE, m_temp.Host(kLibrary));
+    EXPECT_EQ(plat::CoInitialize(nullptr), plat::S_OK);
+    EXPECT_EQ(plat::RegisterServerLibrary(kLibrary, plat::RegistrarAction::Register), plat::S_OK);
+  }
+  ~PageHostTest() override {
+    plat::CoFreeUnusedLibraries();
+    plat::CoUninitialize();
+  }
+
+  // Front-end script lines (ASCII).
+  void Answer(const std::vector<std::string>& lines) {
+    std::ofstream script(m_temp.root() + "/script.txt", std::ios::app);
+    for (const std::string& line : lines) {
+      script << line << "\n";
+    }
+  }
+
+  std::vector<PageVisit> Open(const std::string& url, std::int64_t time_limit_ms = 10000) {
+    PageHostOptions options;
+    options.limits.time_limit_ms = time_limit_ms;
+    options.limits.memory_limit_bytes = 32u * 1024 * 1024;
+    PageHost host(options, [this](const std::string& line) { m_report.push_back(line); });
+    return host.Open(url);
+  }
+  std::vector<PageVisit> OpenPage(const std::string& body, std::int64_t time_limit_ms = 10000) {
+    m_server.Add("/page.html", plat::GbkToUtf8(body));
+    return Open(m_server.Url("/page.html"), time_limit_ms);
+  }
+
+  // The message boxes shown: "<text> -> <answer>", the text in GBK as the front-end saw it.
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    auto transcript = m_temp.machine().front_end().Transcript();
+    EXPECT_TRUE(transcript.ok());
+    for (const plat::FrontEndEvent& event : *transcript) {
+      if (event.kind == "MessageBox") {
+        boxes.push_back(event.text + " -> " + event.answer);
+      }
+    }
+    return boxes;
+  }
+
+  std::string Report() const {
+    std::string all;
+    for (const std::string& line : m_report) {
+      all += line + "\n";
+    }
+    return all;
+  }
+
+  plat::testing::TempMachine m_temp;
+  PageServer m_server;
+  std::vector<std::string> m_report;
+};
+
+TEST_F(PageHostTest, CallsControlThroughDispatchWithValuesBothWays) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK", "MessageBox IDOK", "MessageBox IDOK"});
+  auto visits = OpenPage(R"(<html><head><title>Calls</title></head><body>
+<script>
+var c = new ActiveXObject("ComTest.Control");
+alert(c.Add(2, 40) + " " + typeof c.Add(1, 1));
+c.Text = "王小明";
+alert(c.Text + " " + c.Text.length);
+var n = c.Greet("小明", "");
+alert(n + " " + PageHost.outValues[1]);
+var counter = 41;
+c.Bump(counter);
+alert(counter + " " + PageHost.outValues[0] + " " + c.Guarded());
+</script></body></html>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  EXPECT_EQ(visits[0].title, "Calls");
+  // JScript passes values: the page's variable keeps 41; the control's 42 is in outValues.
+  // The greeting's count is of GBK bytes, as the control sees its text.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"42 number -> IDOK", "王小明 3 -> IDOK",
+                                               "4 你好, 小明 -> IDOK", "41 42 1 -> IDOK"}));
+}
+
+TEST_F(PageHostTest, AlertAndConfirmAreTheFrontEndsMessageBoxes) {
+  Answer({"MessageBox IDOK", "MessageBox IDCANCEL", "MessageBox IDOK"});
+  OpenPage(R"(<script>
+var first = confirm("继续吗?");
+var second = confirm("second");
+alert(first + " " + second);
+</script>)");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"继续吗? -> IDOK", "second -> IDCANCEL",
+                                               "true false -> IDOK"}));
+}
+
+struct FaultCase {
+  const char* name;
+  const char* page;
+  const char* reported;  // a part of the report
+};
+
+class PageFaultTest : public PageHostTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(PageFaultTest, ReportsTheErrorWithPageAndLineAndGoesOn) {
+  Answer({"MessageBox IDOK"});
+  auto visits = OpenPage(std::string("<html><body>\n<script>\n") + GetParam().page +
+                             "\n</script>\n<script>alert('after');</script></body></html>",
+                         1500);
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_GE(visits[0].script_errors, 1);
+  EXPECT_NE(Report().find(GetParam().reported), std::string::npos) << Report();
+  // The next script element still runs, unless the page was stopped.
+  if (!visits[0].stopped) {
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"after -> IDOK"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PageFaultTest,
+    ::testing::Values(
+        FaultCase{"SyntaxError", "var a = 1;\nvar = ;", "page.html line 4: SyntaxError"},
+        FaultCase{"Thrown", "\n\nthrow new Error('boom');", "page.html line 5: Error: boom"},
+        FaultCase{"UnknownClass", "new ActiveXObject('No.Such.Class');",
+                  "Automation server can't create object: class \"No.Such.Class\" is not registered"},
+        FaultCase{"UnsafeClass",
+                  "new ActiveXObject('{3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F12}');",
+                  "is not marked safe for scripting"},
+        FaultCase{"ControlThrows", "new ActiveXObject('ComTest.Control').Fail();",
+                  "ITestControl.Fail: the test control fails (0x80020009)"},
+        FaultCase{"UnknownMember", "new ActiveXObject('ComTest.Control').Nothing = 1;",
+                  "Object doesn't support this property or method"},
+        FaultCase{"WrongArgumentType", "new ActiveXObject('ComTest.Control').Add('x', 1);",
+                  "Type mismatch"},
+        FaultCase{"PlainObjectArgument", "new ActiveXObject('ComTest.Control').Bump({});",
+                  "TypeError: a control takes only"},
+        FaultCase{"DeepRecursion", "function f(n) { return f(n + 1) + 1; } f(0);",
+                  "RangeError"},
+        FaultCase{"HugeString", "var s = 'x'; for (;;) { s = s + s; }", "alloc failed"},
+        FaultCase{"EndlessLoop", "for (;;) {}", "ran past its time limit of 1500 ms"},
+        FaultCase{"EndlessLoopThatCatches", "for (;;) { try { for (;;) {} } catch (e) {} }",
+                  "ran past its time limit"},
+        FaultCase{"EndlessTimers", "function again() { setTimeout(again, 10); } again();",
+                  "ran past its time limit"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param_info) { return param_info.param.name; });
+
+TEST_F(PageHostTest, PageFromAnotherSiteIsRefusedByTheControl) {
+  m_server.Add("/page.html", "<script>new ActiveXObject('ComTest.Control').Guarded();</script>");
+  // localhost is not in the allowed sites, 127.0.0.1 is.
+  std::string url = m_server.Url("/page.html");
+  url.replace(url.find("127.0.0.1"), 9, "localhost");
+  auto visits = Open(url);
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_NE(Report().find("ITestControl.Guarded: Permission denied (0x80070005)"),
+            std::string::npos)
+      << Report();
+}
+
+TEST_F(PageHostTest, MalformedHtmlStillRunsItsScripts) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK"});
+  OpenPage("<html><body><div><p><b>unclosed <table><tr><td>cell<script>alert('one')</script>"
+           "</i></span><<>><script>alert('two')");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"one -> IDOK", "two -> IDOK"}));
+}
+
+TEST_F(PageHostTest, ObjectElementsCookiesTimersAndNavigation) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK", "MessageBox IDOK"});
+  m_server.Add("/first.html", R"(<html><body>
+<object id="ctl" classid="clsid:3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11"></object>
+<script src="lib.js"></script>
+<script>
+document.cookie = "step=one; path=/";
+alert(ctl.Add(1, 2) + " " + (document.getElementById("ctl") === ctl) + " " + helper());
+setTimeout(function () { location.href = "second.html?from=" + location.pathname; }, 20);
+</script></body></html>)");
+  m_server.Add("/lib.js", "function helper() { return 'lib'; }");
+  m_server.Add("/second.html", R"(<html><head><title>Second</title></head><body>Welcome
+<script>
+alert(document.cookie + " " + location.search);
+document.write("written");
+</script></body></html>)",
+               {{"Set-Cookie", "served=yes; path=/"}});
+  auto visits = Open(m_server.Url("/first.html"));
+  ASSERT_EQ(visits.size(), 2u) << Report();
+  EXPECT_EQ(visits[0].script_errors + visits[1].script_errors, 0) << Report();
+  EXPECT_EQ(visits[1].url, m_server.Url("/second.html?from=/first.html"));
+  EXPECT_EQ(visits[1].title, "Second");
+  EXPECT_EQ(visits[1].text, "Welcome written");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"3 true lib -> IDOK",
+                                               "step=one; served=yes ?from=/first.html -> IDOK"}));
+}
+
+TEST_F(PageHostTest, FilePagesLoadFromTheMachinesDrives) {
+  Answer({"MessageBox IDOK"});
+  const std::string host = m_temp.Host("C:\\pages\\local.html");
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host) << "<script>alert(location.protocol + ' ' + typeof ActiveXObject)</script>";
+  auto visits = Open("file:///C:/pages/local.html");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].status_code, 200) << Report();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"file: function -> IDOK"});
+}
+
+}  // namespace
+}  // namespace pagehost

@@ -1,0 +1,98 @@
+// The login road as a user of the suite meets it: on a fresh emulated machine the demo user's
+// certificate is restored through the import wizard, then the page host opens the portal's
+// login page, whose script logs in through the identity control; the portal verifies the token
+// with VEXAServer. Prints what the person at the screen saw and did and what the portal decided.
+#include <cstdio>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "platform/machine/machine.h"
+#include "platform/text/gbk.h"
+#include "tools/pagehost/page_host.h"
+#include "tools/portal/portal_machine.h"
+#include "tools/portal/portal_server.h"
+
+namespace {
+
+void Heading(const char* title) { std::printf("\n== %s\n", title); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr,
+                 "usage: vexa-portal-demo MACHINE_ROOT FILES\n"
+                 "  FILES: a folder made by tools/demo/make_demo_user.sh and "
+                 "tools/portal/make_portal_cert.sh\n");
+    return 2;
+  }
+  const portal::DemoFiles files{argv[2]};
+  {
+    auto first = plat::Machine::Open(argv[1]);
+    bool set = first.ok() && (*first)->SetSetting("frontend", "script", VEXA_DEMO_SCRIPT).ok();
+    for (const auto& setting : portal::PortalMachineSettings(files)) {
+      set = set && (*first)->SetSetting(setting.first.first, setting.first.second, setting.second).ok();
+    }
+    if (!set) {
+      std::fprintf(stderr, "vexa-portal-demo: cannot set up the machine's settings\n");
+      return 1;
+    }
+  }
+  auto opened = plat::Machine::Open(argv[1]);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "vexa-portal-demo: %s\n", opened.status().ToString().c_str());
+    return 1;
+  }
+  plat::Machine& machine = **opened;
+  plat::ScopedMachine current(machine);
+  (void)plat::CoInitialize(nullptr);
+
+  Heading("The portal road: installing the identity library and the demo user");
+  std::string failed = portal::InstallIdentityLibrary(machine, VEXA_LIBRARY_FILE);
+  if (failed.empty()) {
+    failed = portal::ImportDemoUser(machine, files);
+  }
+  if (!failed.empty()) {
+    std::printf("set-up failed: %s\n", failed.c_str());
+    return 1;
+  }
+  std::printf("VEXA.dll registered; the demo user restored through the import wizard\n");
+
+  portal::PortalServer server(
+      {VEXA_PORTAL_PAGES, files.folder + "/portal.pem", files.folder + "/portal.key"});
+  if (!server.Start()) {
+    std::printf("the portal could not start\n");
+    return 1;
+  }
+  Heading("The page host on the portal's login page");
+  const std::string login = server.Url("login.html");
+  std::printf("opening %s\n", login.c_str());
+  pagehost::PageHost host({}, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
+  int script_errors = 0;
+  std::string last_page;
+  for (const pagehost::PageVisit& visit : host.Open(login)) {
+    script_errors += visit.script_errors;
+    last_page = visit.title + ": " + visit.text;
+  }
+  std::printf("last page shown: %s\n", last_page.c_str());
+
+  Heading("What the person at the screen saw and did");
+  auto seen = machine.front_end().Transcript();
+  if (seen.ok()) {
+    for (const plat::FrontEndEvent& event : *seen) {
+      std::printf("  %s  [%s]  %s  -> %s\n", event.kind.c_str(),
+                  plat::GbkToUtf8(event.caption).c_str(), plat::GbkToUtf8(event.text).c_str(),
+                  plat::GbkToUtf8(event.answer).c_str());
+    }
+  }
+  Heading("What the portal decided");
+  bool accepted = false;
+  for (const std::string& decision : server.Decisions()) {
+    std::printf("  %s\n", decision.c_str());
+    accepted = accepted || decision.rfind("login accepted", 0) == 0;
+  }
+  const bool ok = accepted && script_errors == 0;
+  std::printf("\n%s\n", ok ? "portal demo finished: the user is logged in"
+                           : "portal demo finished with failures");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,92 @@
+// Machine set-up for the portal road.
+#include "tools/portal/portal_machine.h"
+
+#include "platform/com/activation.h"
+#include "platform/com/inproc_server.h"
+#include "platform/machine/file_system.h"
+#include "platform/text/gbk.h"
+#include "tools/portal/dispatch_call.h"
+
+namespace portal {
+
+namespace {
+
+constexpr char kLibraryPath[] = "C:\\WINDOWS\\system32\\VEXA.dll";
+// Where the front-end script expects the backup the person restores.
+constexpr char kBackupPath[] = "C:\\Demo\\user.cer";
+
+// A host path as a path of the machine's drive Z:, which is the host's "/".
+std::string OnDriveZ(const std::string& host_path) {
+  std::string path = "Z:";
+  for (char c : host_path) {
+    path.push_back(c == '/' ? '\\' : c);
+  }
+  return plat::Utf8ToGbk(path);
+}
+
+std::string CopyToMachine(plat::Machine& machine, const std::string& host_file,
+                          const std::string& windows_path) {
+  auto bytes = plat::ReadWholeFile(machine.fs(), host_file);
+  auto target = machine.ResolvePath(windows_path);
+  if (!bytes.ok() || !target.ok()) {
+    return (!bytes.ok() ? bytes.status() : target.status()).ToString();
+  }
+  const std::string folder = plat::HostParentFolder(*target);
+  if (!machine.fs().Stat(folder).ok()) {
+    plat::Status made = machine.fs().CreateFolder(folder);
+    if (!made.ok()) {
+      return made.ToString();
+    }
+  }
+  plat::Status written =
+      plat::WriteFileAtomically(machine.fs(), *target, bytes->data(), bytes->size());
+  return written.ok() ? std::string() : written.ToString();
+}
+
+}  // namespace
+
+std::vector<std::pair<std::pair<std::string, std::string>, std::string>> PortalMachineSettings(
+    const DemoFiles& files) {
+  return {{{"vexa", "verify_trust_anchors"}, OnDriveZ(files.folder + "/ca.der")},
+          {{"vexa", "allowed_sites"}, "127.0.0.1"},
+          {{"inet", "ca_bundle"}, files.folder + "/portal-ca.pem"}};
+}
+
+std::string InstallIdentityLibrary(plat::Machine& machine, const std::string& library_file) {
+  std::string copied = CopyToMachine(machine, library_file, kLibraryPath);
+  if (!copied.empty()) {
+    return "copy VEXA.dll: " + copied;
+  }
+  const plat::HRESULT hr = plat::RegisterServerLibrary(kLibraryPath, plat::RegistrarAction::Register);
+  return plat::SUCCEEDED(hr) ? std::string() : "register VEXA.dll: " + plat::HresultText(hr);
+}
+
+std::string ImportDemoUser(plat::Machine& machine, const DemoFiles& files) {
+  std::string placed = CopyToMachine(machine, files.folder + "/user.p12", kBackupPath);
+  if (!placed.empty()) {
+    return "place the backup: " + placed;
+  }
+  plat::CLSID clsid = plat::GUID_NULL;
+  plat::ComPtr<plat::IDispatch> admin;
+  plat::HRESULT hr = plat::CLSIDFromProgID(u"VEXA.CertAdmin", &clsid);
+  if (plat::SUCCEEDED(hr)) {
+    hr = plat::CoCreateInstance(clsid, nullptr, plat::CLSCTX_INPROC_SERVER, plat::IID_IDispatch,
+                                admin.ReceiveVoid());
+  }
+  if (plat::FAILED(hr)) {
+    return "create CertAdmin: " + plat::HresultText(hr);
+  }
+  const char16_t* steps[] = {u"VEXAInitialize", u"CertImport", u"VEXAUninitialize"};
+  for (const char16_t* step : steps) {
+    std::vector<plat::Variant> message(1);
+    plat::Variant code;
+    hr = CallByName(admin.get(), step, &message, code.get());
+    if (plat::FAILED(hr) || plat::ReadI4(*code) != 0) {
+      return plat::GbkToUtf8(plat::Utf16ToGbk(step)) + ": " + plat::HresultText(hr) + " code " +
+             std::to_string(plat::ReadI4(*code)) + " " + plat::GbkToUtf8(plat::ReadGbk(*message[0]));
+    }
+  }
+  return "";
+}
+
+}  // namespace portal
