@@ -121,7 +121,7 @@ duk_ret_t GetCookieBody(duk_context* context) {
 duk_ret_t SetCookieBody(duk_context* context) {
   auto url = CookieUrl(SessionOf(context));
   if (url) {
-    plat::StoreSetCookie(*url, plat::Utf8ToGbk(ArgumentText(context, 0)));
+    plat::StoreSetCookies(*url, {plat::Utf8ToGbk(ArgumentText(context, 0))});
   }
   return 0;
 }
