@@ -21,8 +21,7 @@ constexpr char kLivePrefix[] = "vexa-test-";
 // never sees a live root without its lock.
 constexpr char kSetUpPrefix[] = "vexa-test-setup-";
 constexpr char kOwnerFile[] = ".owner";
-// A set-up folder without an owner file is one whose process died while making it, unless it is
-// younger than this.
+// A set-up folder is left alone for this long: its process may still be taking its lock.
 constexpr auto kSetUpGrace = std::chrono::minutes(1);
 
 std::string TempBase() {
@@ -34,15 +33,20 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-// Whether no process holds the root's lock any more.
+// Whether no process holds the root's lock any more. A folder still being set up may have its
+// owner file before its lock is taken, so it counts only once it is older than the grace period.
 bool Abandoned(const std::filesystem::path& root, bool set_up) {
+  if (set_up) {
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(root, error);
+    if (error || std::filesystem::file_time_type::clock::now() - modified <= kSetUpGrace) {
+      return false;
+    }
+  }
   const std::string owner = (root / kOwnerFile).string();
   const int fd = ::open(owner.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(root, error);
-    return set_up && !error &&
-           std::filesystem::file_time_type::clock::now() - modified > kSetUpGrace;
+    return set_up;  // a live root always has its owner file
   }
   const bool free_lock = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
