@@ -194,8 +194,10 @@ BENCHMARK(RecordFileRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each run refills the store untimed, which costs far more than the removal: a fixed count of
+// runs keeps the benchmark short.
 BENCHMARK(RemoveEveryOther)->RangeMultiplier(2)->Range(2048, 16384)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(RawCompactEveryOther)->RangeMultiplier(2)->Range(2048, 16384)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 // A few seconds per run at 16,384 records: one iteration is enough to see the growth.
