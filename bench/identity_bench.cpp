@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,6 +368,10 @@ void BM_ScanBaseline(benchmark::State& state, int count) {
 // key to unwrap it and again to wrap it for memory; the certificate decoded twice (the current
 // user's summary and the security environment) with its validity read.
 void BM_LoginWorkBaseline(benchmark::State& state) {
+  // The store key comes from a running service, so one store must exist; any size will do.
+  if (g_bench->users == 0 && !UseStore(state, kSizes[0])) {
+    return;
+  }
   const std::vector<std::uint8_t> stream = PlainKeyStream();
   const plat::SecretBytes& store_key = Users().StoreKey();
   const std::string& cert_der = g_bench->identity.cert_der;
@@ -386,6 +391,7 @@ void BM_LoginWorkBaseline(benchmark::State& state) {
     std::vector<std::uint8_t> plain(vexa::kUserRecordBytes);
     const std::string secret = "010000" + std::string(kPassword);
     std::vector<std::uint8_t> derived(48);
+    std::vector<std::uint8_t> next(48);
     std::vector<std::uint8_t> check(16);
     std::vector<std::uint8_t> key_plain(key_der.size());
     std::vector<std::uint8_t> key_wrapped(key_der.size());
@@ -401,7 +407,12 @@ void BM_LoginWorkBaseline(benchmark::State& state) {
           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SEED, const_cast<std::uint8_t*>(data),
                                             n),
           OSSL_PARAM_construct_end()};
-      return EVP_KDF_derive(kdf_ctx, derived.data(), derived.size(), params) == 1;
+      // The PRF appends each seed given to the ones before: every derivation starts afresh.
+      EVP_KDF_CTX_reset(kdf_ctx);
+      // Into a buffer of its own: the seed may be the key derived last.
+      const bool made = EVP_KDF_derive(kdf_ctx, next.data(), next.size(), params) == 1;
+      derived.swap(next);
+      return made;
     };
     const std::string user_key_label = vexa::kDefaultUserKeyLabel;
     const std::string protection_label = vexa::KeyProtectionLabel();
@@ -420,8 +431,10 @@ void BM_LoginWorkBaseline(benchmark::State& state) {
       for (int i = 0; i < 2 && ok; ++i) {
         const auto* cursor = reinterpret_cast<const unsigned char*>(cert_der.data());
         X509* cert = d2i_X509(nullptr, &cursor, static_cast<long>(cert_der.size()));
-        ok = cert != nullptr && X509_get0_notAfter(cert) != nullptr &&
-             X509_cmp_current_time(X509_get0_notBefore(cert)) < 0;
+        std::tm not_before{};
+        std::tm not_after{};
+        ok = cert != nullptr && ASN1_TIME_to_tm(X509_get0_notBefore(cert), &not_before) == 1 &&
+             ASN1_TIME_to_tm(X509_get0_notAfter(cert), &not_after) == 1;
         X509_free(cert);
       }
       ok = ok && derive(protection_label, derived.data(), derived.size());
