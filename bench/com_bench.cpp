@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ratio_reporter.h"
+#include "bench/median_reporter.h"
 #include "platform/com/activation.h"
 #include "platform/com/local/activation.h"
 #include "platform/com/local/marshal_call.h"
@@ -183,12 +183,12 @@ void RunEcho(int fd) {
   _exit(0);
 }
 
-bool PrintRatios(const vexa_bench::RatioReporter& reporter) {
+bool PrintRatios(const bench::MedianReporter& reporter) {
   bool met = true;
   for (std::int64_t size : kSizes) {
     std::string args = std::to_string(size);
-    double ours = reporter.Time("ComEcho/" + args);
-    double raw = reporter.Time("RawEcho/" + args);
+    double ours = reporter.Seconds("ComEcho/" + args);
+    double raw = reporter.Seconds("RawEcho/" + args);
     if (ours <= 0 || raw <= 0) {
       std::printf("ratio at %s characters: not measured\n", args.c_str());
       met = false;
@@ -197,7 +197,7 @@ bool PrintRatios(const vexa_bench::RatioReporter& reporter) {
     double ratio = ours / raw;
     met = met && ratio <= 3.0;
     std::printf("ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
-                args.c_str(), ratio, ours / 1000.0, raw / 1000.0, ratio <= 3.0 ? "" : "  MISSED");
+                args.c_str(), ratio, ours * 1e6, raw * 1e6, ratio <= 3.0 ? "" : "  MISSED");
   }
   return met;
 }
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot create the object: 0x%08X\n", static_cast<unsigned>(hr));
       result = 1;
     } else {
-      vexa_bench::RatioReporter reporter;
+      bench::MedianReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
       PrintRatios(reporter);
       g_object->Release();

@@ -1,9 +1,10 @@
 // Speed of the crypto toolkit's hot paths (the store's DES-OFB8 record cipher, its reusable key
 // stream, RSA-1024 SHA-1 signing and verifying), printed beside `openssl speed` figures for the
-// same primitives taken in the same run, with the ratio of our time to OpenSSL's.
+// same primitives taken in the same run, with the ratio of our time to OpenSSL's. HMAC-MD5,
+// HMAC-SHA-1, MD5 and RC5-CBC on 16-byte, 1 KB and 8 KB messages are timed beside the same work
+// done straight through the engine underneath (OpenSSL; libtomcrypt for RC5) in this process.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -11,11 +12,17 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <tomcrypt.h>
 
+#include "bench/median_reporter.h"
+#include "foundation/quelvix/block_fill.h"
 #include "foundation/quelvix/cipher_object.h"
+#include "foundation/quelvix/digest.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/key_stream.h"
 #include "foundation/quelvix/signature.h"
@@ -150,29 +157,149 @@ void BM_OpenSslRsa1024VerifyBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSslRsa1024VerifyBaseline)->Unit(benchmark::kNanosecond);
 
-// Keeps the real time per iteration (ns) of every run while printing as usual.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  RecordingReporter()
-      : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+// Message sizes of the digest, MAC and RC5 benchmarks.
+constexpr int kMessageSizes[] = {16, 1024, 8192};
+// A key as long as the store's global key, under every call's MAC.
+constexpr std::size_t kMacKeyBytes = 20;
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_ns_per_op[run.benchmark_name()] = run.GetAdjustedRealTime();
+plat::SecretBytes Filled(std::size_t n, std::uint8_t seed) {
+  plat::SecretBytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  }
+  return bytes;
+}
+
+// Ours: one call of the toolkit's function, key and message given with the call, the MAC
+// returned as wiping bytes.
+template <plat::SecretBytes (*Mac)(const plat::SecretBytes&, const plat::SecretBytes&)>
+void BM_ToolkitHmac(benchmark::State& state) {
+  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  for (auto _ : state) {
+    plat::SecretBytes mac = Mac(key, data);
+    benchmark::DoNotOptimize(mac.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+void BM_HmacMd5(benchmark::State& state) { BM_ToolkitHmac<vexa::HmacMd5>(state); }
+void BM_HmacSha1(benchmark::State& state) { BM_ToolkitHmac<vexa::HmacSha1>(state); }
+BENCHMARK(BM_HmacMd5)->ArgsProduct({{16, 1024, 8192}});
+BENCHMARK(BM_HmacSha1)->ArgsProduct({{16, 1024, 8192}});
+
+// OpenSSL doing the same work at its quickest: the MAC and its digest fetched and a context made
+// once, then per call the key set, the message fed and the MAC taken.
+void RunOpenSslHmac(benchmark::State& state, const char* digest) {
+  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+  EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
+      OSSL_PARAM_construct_end()};
+  if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) {
+    state.SkipWithError("OpenSSL HMAC could not be prepared");
+  } else {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    for (auto _ : state) {
+      std::size_t written = 0;
+      if (EVP_MAC_init(ctx, key.data(), key.size(), nullptr) != 1 ||
+          EVP_MAC_update(ctx, data.data(), data.size()) != 1 ||
+          EVP_MAC_final(ctx, out, &written, sizeof(out)) != 1) {
+        state.SkipWithError("OpenSSL HMAC failed");
+        break;
       }
+      benchmark::DoNotOptimize(out);
     }
-    ConsoleReporter::ReportRuns(runs);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
   }
-  // 0 when the benchmark did not run.
-  double NsPerOp(const std::string& name) const {
-    auto found = m_ns_per_op.find(name);
-    return found == m_ns_per_op.end() ? 0 : found->second;
-  }
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(mac);
+}
+void BM_OpenSslHmacMd5(benchmark::State& state) { RunOpenSslHmac(state, "MD5"); }
+void BM_OpenSslHmacSha1(benchmark::State& state) { RunOpenSslHmac(state, "SHA1"); }
+BENCHMARK(BM_OpenSslHmacMd5)->ArgsProduct({{16, 1024, 8192}});
+BENCHMARK(BM_OpenSslHmacSha1)->ArgsProduct({{16, 1024, 8192}});
 
- private:
-  std::map<std::string, double> m_ns_per_op;
-};
+void BM_Md5(benchmark::State& state) {
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  unsigned char out[16];
+  for (auto _ : state) {
+    vexa::Md5Digest(data.data(), static_cast<int>(data.size()), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_Md5)->ArgsProduct({{16, 1024, 8192}});
+
+// What `openssl speed -evp md5` times: EVP_Digest with a digest fetched once.
+void BM_OpenSslMd5(benchmark::State& state) {
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  unsigned char out[EVP_MAX_MD_SIZE];
+  if (md == nullptr) {
+    state.SkipWithError("no MD5");
+    return;
+  }
+  for (auto _ : state) {
+    unsigned int written = 0;
+    EVP_Digest(data.data(), data.size(), out, &written, md, nullptr);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+  EVP_MD_free(md);
+}
+BENCHMARK(BM_OpenSslMd5)->ArgsProduct({{16, 1024, 8192}});
+
+// CipherEncryptBuf with RC5-32/16 in CBC mode: the message copied, filled to whole blocks and
+// encrypted from the object's IV.
+void BM_Rc5Cbc(benchmark::State& state) {
+  vexa::CipherObject cipher(vexa::CIPHER_RC5, kStoreKey);
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  plat::SecretBytes out(data.size() + 8);
+  for (auto _ : state) {
+    const int written = vexa::CipherEncryptBuf(&cipher, data.data(), out.data(),
+                                               static_cast<int>(data.size()),
+                                               vexa::CIPHER_MODE_CBC);
+    if (written <= 0) {
+      state.SkipWithError("RC5 encryption failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_Rc5Cbc)->ArgsProduct({{16, 1024, 8192}});
+
+// The same work in libtomcrypt alone (OpenSSL as Debian builds it has no RC5): the key schedule
+// made once, then per call the same copy and fill, the IV set and libtomcrypt's own CBC.
+void BM_LibTomCryptRc5Cbc(benchmark::State& state) {
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  plat::SecretBytes out(data.size() + 8);
+  const int cipher = register_cipher(&rc5_desc);
+  symmetric_CBC cbc;
+  unsigned char iv[8];
+  std::memcpy(iv, vexa::kCipherDefaultIv, sizeof(iv));
+  if (cipher < 0 ||
+      cbc_start(cipher, iv, reinterpret_cast<const unsigned char*>(kStoreKey.data()),
+                static_cast<int>(kStoreKey.size()), 16, &cbc) != CRYPT_OK) {
+    state.SkipWithError("libtomcrypt RC5 could not be prepared");
+    return;
+  }
+  for (auto _ : state) {
+    const int filled = vexa::PadBlock(data.data(), static_cast<int>(data.size()), out.data(), 8);
+    if (cbc_setiv(iv, sizeof(iv), &cbc) != CRYPT_OK ||
+        cbc_encrypt(out.data(), out.data(), static_cast<unsigned long>(filled), &cbc) !=
+            CRYPT_OK) {
+      state.SkipWithError("libtomcrypt RC5 failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  cbc_done(&cbc);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_LibTomCryptRc5Cbc)->ArgsProduct({{16, 1024, 8192}});
 
 std::string CommandOutput(const std::string& command) {
   std::string output;
@@ -233,11 +360,43 @@ OpenSslFigures MeasureOpenSsl() {
   return figures;
 }
 
-void PrintComparison(const RecordingReporter& ours, const OpenSslFigures& theirs) {
-  const double record_ns = ours.NsPerOp("BM_DesOfb8Record");
-  const double xor_ns = ours.NsPerOp("BM_DesOfb8KeyStreamXor");
-  const double sign_ns = ours.NsPerOp("BM_Rsa1024Sha1Sign");
-  const double verify_ns = ours.NsPerOp("BM_Rsa1024Sha1Verify");
+// ns per iteration; 0 when the benchmark did not run.
+double Ns(const bench::MedianReporter& ours, const std::string& name) {
+  return ours.Seconds(name) * 1e9;
+}
+
+// Each toolkit function beside the engine doing the same work, per message size.
+void PrintSideBySide(const bench::MedianReporter& ours) {
+  struct Pair {
+    const char* label;
+    const char* ours;
+    const char* engine;
+  };
+  const Pair pairs[] = {{"HMAC-MD5 ", "BM_HmacMd5", "BM_OpenSslHmacMd5"},
+                        {"HMAC-SHA1", "BM_HmacSha1", "BM_OpenSslHmacSha1"},
+                        {"MD5      ", "BM_Md5", "BM_OpenSslMd5"},
+                        {"RC5-CBC  ", "BM_Rc5Cbc", "BM_LibTomCryptRc5Cbc"}};
+  std::printf("\nBeside the engine doing the same work in this process (ratio = ours / engine; "
+              "goal <= 1.20; RC5's engine is libtomcrypt):\n");
+  for (const Pair& pair : pairs) {
+    for (int size : kMessageSizes) {
+      const std::string arg = "/" + std::to_string(size);
+      const double a = Ns(ours, pair.ours + arg);
+      const double b = Ns(ours, pair.engine + arg);
+      if (a <= 0 || b <= 0) {
+        continue;
+      }
+      std::printf("  %s %5d B   ours %9.0f ns   engine %9.0f ns   ratio %.2f%s\n", pair.label,
+                  size, a, b, a / b, a / b <= 1.2 ? "" : "  MISSED");
+    }
+  }
+}
+
+void PrintComparison(const bench::MedianReporter& ours, const OpenSslFigures& theirs) {
+  const double record_ns = Ns(ours, "BM_DesOfb8Record");
+  const double xor_ns = Ns(ours, "BM_DesOfb8KeyStreamXor");
+  const double sign_ns = Ns(ours, "BM_Rsa1024Sha1Sign");
+  const double verify_ns = Ns(ours, "BM_Rsa1024Sha1Verify");
   std::printf("\nBeside `openssl speed` (ratio = our time / OpenSSL's time for the same work):\n");
   if (theirs.des_ofb64_bytes_per_s > 0 && record_ns > 0) {
     // Per DES block operation: ours makes kRecordBytes of them per record.
@@ -268,8 +427,8 @@ void PrintComparison(const RecordingReporter& ours, const OpenSslFigures& theirs
   } else {
     std::printf("  RSA-1024: not measured (filtered out, or no figure from openssl speed)\n");
   }
-  const double base_sign_ns = ours.NsPerOp("BM_OpenSslRsa1024SignBaseline");
-  const double base_verify_ns = ours.NsPerOp("BM_OpenSslRsa1024VerifyBaseline");
+  const double base_sign_ns = Ns(ours, "BM_OpenSslRsa1024SignBaseline");
+  const double base_verify_ns = Ns(ours, "BM_OpenSslRsa1024VerifyBaseline");
   if (base_sign_ns > 0 && base_verify_ns > 0 && sign_ns > 0 && verify_ns > 0) {
     std::printf("Beside the same OpenSSL calls timed in this process (less exposed to load "
                 "changes):\n");
@@ -300,8 +459,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
     return 1;
   }
-  RecordingReporter reporter;
+  bench::MedianReporter reporter(isatty(fileno(stdout))
+                                     ? benchmark::ConsoleReporter::OO_Defaults
+                                     : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSideBySide(reporter);
   if (compare) {
     PrintComparison(reporter, MeasureOpenSsl());
   }

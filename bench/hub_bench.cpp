@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ratio_reporter.h"
+#include "bench/median_reporter.h"
 #include "hub/kestrin_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
@@ -145,10 +145,10 @@ BENCHMARK(ProgramAndRoundTrip)->Iterations(20)->UseRealTime()->Unit(benchmark::k
 BENCHMARK(ForwardedCall)->UseRealTime();
 BENCHMARK(DirectCall)->UseRealTime();
 
-void PrintRatio(const vexa_bench::RatioReporter& reporter, const char* what, const char* ours,
+void PrintRatio(const bench::MedianReporter& reporter, const char* what, const char* ours,
                 const char* base, double goal) {
-  const double ours_time = reporter.Time(ours);
-  const double base_time = reporter.Time(base);
+  const double ours_time = reporter.Seconds(ours);
+  const double base_time = reporter.Seconds(base);
   if (ours_time > 0 && base_time > 0) {
     const double ratio = ours_time / base_time;
     std::printf("%s ratio: %.2f (goal <= %.1f)%s\n", what, ratio, goal,
@@ -223,7 +223,7 @@ int Run() {
     std::fprintf(stderr, "cannot create the objects: 0x%08X\n", static_cast<unsigned>(hr));
     result = 1;
   } else {
-    vexa_bench::RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatio(reporter, "cold activation", "ColdActivation", "ProgramAndRoundTrip", 3.0);
     PrintRatio(reporter, "forwarded call", "ForwardedCall", "DirectCall", 1.5);

@@ -1,24 +1,37 @@
-// Speed of the identity service's commands against user stores of 100, 1,000 and 10,000 users:
-// Login, CreateLoginUserInfo and listing every user (GetUserCount then GetAllUser), each through
-// the dispatcher, for the user stored last (every lookup scans the store from its first record).
-// Beside them the costs they are judged by: one scan of the store per record against a plain XOR
-// pass over one 3,720-byte record, and Login at 10,000 users against one RSA-1024 signature plus
-// one plain read of the store file. The ratios are printed at the end.
+// Speed of the identity service's commands against user stores of 100 to 100,000 users: Login,
+// CreateLoginUserInfo and listing every user (GetUserCount then GetAllUser, up to 10,000), each
+// through the dispatcher, for the user stored last (every lookup scans the store from its first
+// record). Beside them baselines that do the same work with plain OpenSSL calls on the same
+// bytes: a scan that decrypts the same fields of every record by XOR with a DES-OFB8 key stream
+// made by OpenSSL's DES, and the cryptography of one login (key derivations, HMAC, DES, the
+// certificate decoded twice) done straight through OpenSSL. The ratios, and the growth of a
+// login from 1,000 to 100,000 users, are printed at the end.
+// OpenSSL's DES (deprecated in 3.0, still the only DES with 8-bit feedback) for the baselines.
+#define OPENSSL_API_COMPAT 0x10100000L
+
 #include <benchmark/benchmark.h>
 
+#include <openssl/core_names.h>
+#include <openssl/des.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/signature.h"
+#include "foundation/quelvix/toolkit_settings.h"
 #include "foundation/store/record_file.h"
 #include "identity/command_records.h"
 #include "identity/dispatcher.h"
@@ -32,8 +45,9 @@
 
 namespace {
 
-constexpr int kSizes[] = {100, 1000, 10000};
-constexpr int kLargest = 10000;
+constexpr int kSizes[] = {100, 1000, 10000, 100000};
+// Listing every user holds them all in memory at once; above this it only measures page faults.
+constexpr int kLargestListed = 10000;
 constexpr char kPassword[] = "Bench123";
 
 // A user's certificate and key, made once: RSA-1024, self-signed, a BMPString common name and the
@@ -247,118 +261,237 @@ void BM_StoreScan(benchmark::State& state, int count) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 
-// The least a record of the store costs: its 3,720 bytes XORed with a key stream.
-void BM_XorPass(benchmark::State& state) {
+// DES-OFB8 of n bytes under the first 8 bytes of key8, from the configured IV, by OpenSSL's DES
+// alone.
+void PlainDesOfb8(const std::uint8_t* key8, const std::uint8_t* in, std::uint8_t* out,
+                  std::size_t n) {
+  DES_cblock key;
+  std::memcpy(key, key8, sizeof(key));
+  DES_key_schedule schedule;
+  DES_set_key_unchecked(&key, &schedule);
+  DES_cblock iv;
+  static const std::string configured = vexa::CipherIv();
+  std::memcpy(iv, configured.data(), sizeof(iv));
+  DES_ofb_encrypt(in, out, 8, static_cast<long>(n), &schedule, &iv);
+}
+
+// The store key stream made by OpenSSL's DES alone: 8-bit output feedback from the configured IV
+// under the store key's first 8 bytes, as long as one record.
+std::vector<std::uint8_t> PlainKeyStream() {
+  const plat::SecretBytes& store_key = Users().StoreKey();
+  if (store_key.size() < 8) {
+    return {};
+  }
   std::vector<std::uint8_t> stream(vexa::kUserRecordBytes);
-  std::vector<std::uint8_t> record(vexa::kUserRecordBytes);
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    stream[i] = static_cast<std::uint8_t>(i * 13 + 7);
-    record[i] = static_cast<std::uint8_t>(i * 31);
-  }
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < record.size(); ++i) {
-      record[i] ^= stream[i];
-    }
-    benchmark::DoNotOptimize(record.data());
-    benchmark::ClobberMemory();
+  const std::vector<std::uint8_t> zeros(vexa::kUserRecordBytes);
+  PlainDesOfb8(store_key.data(), zeros.data(), stream.data(), stream.size());
+  return stream;
+}
+
+void XorInto(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* stream,
+             std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = static_cast<std::uint8_t>(in[i] ^ stream[i]);
   }
 }
 
-void BM_Rsa1024Sign(benchmark::State& state) {
-  vexa::KeyObject key(vexa::KEY_ALG_RSA, vexa::KEY_PRIVATE, g_bench->identity.key_der);
-  const std::string token = std::string(16, '*') + "~100000" + std::string(8, '\x01');
-  for (auto _ : state) {
-    const std::string signature = vexa::SignData(&key, token, vexa::DIGEST_SHA1);
-    if (signature.empty()) {
-      state.SkipWithError("sign failed");
-      break;
-    }
-    benchmark::DoNotOptimize(signature.data());
-  }
-}
-
-// One plain read of the whole store file into a buffer allocated once.
-void BM_ReadStoreFile(benchmark::State& state, int count) {
+// The same scan as StoreScan on the same bytes, written plainly: the store file read into memory
+// once (untimed), then for every record the fields the lookup decrypts (user number and flag;
+// for a live record the first bytes of the name, as many as the probe has with its NUL), each by
+// XOR with the OpenSSL-made key stream, the six digits of the number read as the lookup reads
+// them and kept for each record that does not match, and the name compared.
+void BM_ScanBaseline(benchmark::State& state, int count) {
   if (!UseStore(state, count)) {
     return;
   }
-  plat::FileSystem& fs = g_bench->machine->machine().fs();
-  const std::string path = g_bench->machine->Host(Users().StorePath());
-  std::vector<std::uint8_t> buffer(vexa::RecordFile::kHeaderBytes +
-                                   static_cast<std::size_t>(count) * vexa::kUserRecordBytes);
-  for (auto _ : state) {
-    auto file = fs.Open(path, plat::OpenMode::Read);
-    if (!file.ok()) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    auto got = (*file)->ReadAt(0, buffer.data(), buffer.size());
-    if (!got.ok() || *got != buffer.size()) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(buffer.data());
+  const std::vector<std::uint8_t> stream = PlainKeyStream();
+  auto bytes = plat::ReadWholeFile(g_bench->machine->machine().fs(),
+                                   g_bench->machine->Host(Users().StorePath()));
+  const std::size_t record_bytes = vexa::kUserRecordBytes;
+  if (stream.empty() || !bytes.ok() ||
+      bytes->size() != vexa::RecordFile::kHeaderBytes + record_bytes * count) {
+    state.SkipWithError("cannot read the store");
+    return;
   }
-}
-
-// Shows the runs as usual and keeps each one's time (seconds) for the ratios: the median when the
-// runs are repeated (--benchmark_repetitions), else the single run's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) {
+  const auto* records =
+      reinterpret_cast<const std::uint8_t*>(bytes->data()) + vexa::RecordFile::kHeaderBytes;
+  constexpr std::size_t kNumber = offsetof(vexa::UserRecord, USERNO);
+  constexpr std::size_t kFlag = offsetof(vexa::UserRecord, FLAG);
+  constexpr std::size_t kName = offsetof(vexa::UserRecord, USERNAME);
+  constexpr char kProbe[] = "nobody";
+  constexpr std::size_t kCompared = sizeof(kProbe);
+  // The baseline is only fair if it decrypts right: the last record holds the last number.
+  std::uint8_t number_field[sizeof(vexa::UserRecord::USERNO)];
+  XorInto(number_field, records + record_bytes * (count - 1) + kNumber, stream.data() + kNumber,
+          sizeof(number_field));
+  char expected[16];
+  std::snprintf(expected, sizeof(expected), "%06d", count);
+  if (std::memcmp(number_field, expected, 6) != 0) {
+    state.SkipWithError("the plain key stream does not decrypt the store");
+    return;
+  }
+  for (auto _ : state) {
+    vexa::ScopedUserRecord scratch;
+    auto* plain = reinterpret_cast<std::uint8_t*>(scratch.get());
+    std::vector<long> numbers_before;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::uint8_t* record = records + record_bytes * i;
+      XorInto(plain + kNumber, record + kNumber, stream.data() + kNumber,
+              sizeof(scratch->USERNO));
+      XorInto(plain + kFlag, record + kFlag, stream.data() + kFlag, 1);
+      if (scratch->FLAG != vexa::kRecordLive) {
         continue;
       }
-      const std::string name = run.run_name.function_name;
-      const double seconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      if (run.run_type == Run::RT_Iteration) {
-        m_single[name] = seconds;
-      } else if (run.aggregate_name == "median") {
-        m_median[name] = seconds;
+      long number = 0;
+      for (std::size_t d = 0; d < 6; ++d) {
+        number = number * 10 + (scratch->USERNO[d] - '0');
       }
+      XorInto(plain + kName, record + kName, stream.data() + kName, kCompared);
+      if (std::memcmp(plain + kName, kProbe, kCompared) != 0) {
+        numbers_before.push_back(number);
+        continue;
+      }
+      ++found;
     }
-    ConsoleReporter::ReportRuns(runs);
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(numbers_before.data());
   }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
 
-  double Seconds(const std::string& name) const {
-    auto median = m_median.find(name);
-    if (median != m_median.end()) {
-      return median->second;
+// The cryptography of one login once the user's record is found, done straight through OpenSSL
+// on the same sizes: the found record decrypted whole twice (found, then made current); the
+// password check value (one HMAC-MD5) and the three key derivations of the scheme (the TLS 1.0
+// PRF, OpenSSL's TLS1-PRF with MD5-SHA1, 48 bytes: the user key, the key-protection key, the
+// memory-protection key); DES-OFB8 over the 16-byte check value, then over the stored private
+// key to unwrap it and again to wrap it for memory; the certificate decoded twice (the current
+// user's summary and the security environment) with its validity read.
+void BM_LoginWorkBaseline(benchmark::State& state) {
+  // The store key comes from a running service, so one store must exist; any size will do.
+  if (g_bench->users == 0 && !UseStore(state, kSizes[0])) {
+    return;
+  }
+  const std::vector<std::uint8_t> stream = PlainKeyStream();
+  const plat::SecretBytes& store_key = Users().StoreKey();
+  const std::string& cert_der = g_bench->identity.cert_der;
+  const std::string& key_der = g_bench->identity.key_der;
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+  EVP_MAC_CTX* mac_ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+  EVP_KDF* kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_TLS1_PRF, nullptr);
+  EVP_KDF_CTX* kdf_ctx = kdf != nullptr ? EVP_KDF_CTX_new(kdf) : nullptr;
+  OSSL_PARAM mac_params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("MD5"), 0),
+      OSSL_PARAM_construct_end()};
+  if (stream.empty() || mac_ctx == nullptr || kdf_ctx == nullptr ||
+      EVP_MAC_CTX_set_params(mac_ctx, mac_params) != 1) {
+    state.SkipWithError("OpenSSL could not be prepared");
+  } else {
+    std::vector<std::uint8_t> record(vexa::kUserRecordBytes, 0x5A);
+    std::vector<std::uint8_t> plain(vexa::kUserRecordBytes);
+    const std::string secret = "010000" + std::string(kPassword);
+    std::vector<std::uint8_t> derived(48);
+    std::vector<std::uint8_t> next(48);
+    std::vector<std::uint8_t> check(16);
+    std::vector<std::uint8_t> key_plain(key_der.size());
+    std::vector<std::uint8_t> key_wrapped(key_der.size());
+    unsigned char mac_out[EVP_MAX_MD_SIZE];
+    const auto derive = [&](const std::string& label, const std::uint8_t* data, std::size_t n) {
+      std::string prf_secret = label;
+      prf_secret.append(reinterpret_cast<const char*>(store_key.data()), store_key.size());
+      OSSL_PARAM params[] = {
+          OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("MD5-SHA1"),
+                                           0),
+          OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SECRET, prf_secret.data(),
+                                            prf_secret.size()),
+          OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SEED, const_cast<std::uint8_t*>(data),
+                                            n),
+          OSSL_PARAM_construct_end()};
+      // The PRF appends each seed given to the ones before: every derivation starts afresh.
+      EVP_KDF_CTX_reset(kdf_ctx);
+      // Into a buffer of its own: the seed may be the key derived last.
+      const bool made = EVP_KDF_derive(kdf_ctx, next.data(), next.size(), params) == 1;
+      derived.swap(next);
+      return made;
+    };
+    const std::string user_key_label = vexa::kDefaultUserKeyLabel;
+    const std::string protection_label = vexa::KeyProtectionLabel();
+    const std::string memory_label = vexa::MemoryProtectionLabel();
+    for (auto _ : state) {
+      XorInto(plain.data(), record.data(), stream.data(), plain.size());
+      std::size_t written = 0;
+      bool ok = EVP_MAC_init(mac_ctx, store_key.data(), store_key.size(), nullptr) == 1 &&
+                EVP_MAC_update(mac_ctx, reinterpret_cast<const unsigned char*>(secret.data()),
+                               secret.size()) == 1 &&
+                EVP_MAC_final(mac_ctx, mac_out, &written, sizeof(mac_out)) == 1;
+      ok = ok && derive(user_key_label, reinterpret_cast<const std::uint8_t*>(secret.data()),
+                        secret.size());
+      PlainDesOfb8(derived.data(), mac_out, check.data(), check.size());
+      XorInto(plain.data(), record.data(), stream.data(), plain.size());
+      for (int i = 0; i < 2 && ok; ++i) {
+        const auto* cursor = reinterpret_cast<const unsigned char*>(cert_der.data());
+        X509* cert = d2i_X509(nullptr, &cursor, static_cast<long>(cert_der.size()));
+        std::tm not_before{};
+        std::tm not_after{};
+        ok = cert != nullptr && ASN1_TIME_to_tm(X509_get0_notBefore(cert), &not_before) == 1 &&
+             ASN1_TIME_to_tm(X509_get0_notAfter(cert), &not_after) == 1;
+        X509_free(cert);
+      }
+      ok = ok && derive(protection_label, derived.data(), derived.size());
+      PlainDesOfb8(derived.data(), reinterpret_cast<const std::uint8_t*>(key_der.data()),
+                   key_plain.data(), key_plain.size());
+      ok = ok && derive(memory_label, derived.data(), derived.size());
+      PlainDesOfb8(derived.data(), key_plain.data(), key_wrapped.data(), key_wrapped.size());
+      if (!ok) {
+        state.SkipWithError("OpenSSL failed");
+        break;
+      }
+      benchmark::DoNotOptimize(key_wrapped.data());
+      benchmark::DoNotOptimize(check.data());
     }
-    auto single = m_single.find(name);
-    return single != m_single.end() ? single->second : 0;
   }
-
- private:
-  std::map<std::string, double> m_single;
-  std::map<std::string, double> m_median;
-};
+  EVP_KDF_CTX_free(kdf_ctx);
+  EVP_KDF_free(kdf);
+  EVP_MAC_CTX_free(mac_ctx);
+  EVP_MAC_free(mac);
+}
 
 std::string Sized(const char* name, int count) {
   return std::string(name) + "/" + std::to_string(count);
 }
 
-void PrintRatios(const RatioReporter& reporter) {
-  const double xor_pass = reporter.Seconds("XorPass");
-  const double sign = reporter.Seconds("Rsa1024Sign");
+void PrintRatios(const bench::MedianReporter& reporter) {
+  const double work = reporter.Seconds("LoginWorkBaseline");
+  double login_at_1000 = 0;
   for (int count : kSizes) {
     const double scan = reporter.Seconds(Sized("StoreScan", count));
-    if (scan > 0 && xor_pass > 0) {
-      const double ratio = scan / count / xor_pass;
-      std::printf("scan per record at %d users: %.3f us, %.2f x one XOR pass (goal <= 3)%s\n",
-                  count, scan / count * 1e6, ratio, ratio <= 3.0 ? "" : "  MISSED");
+    const double plain_scan = reporter.Seconds(Sized("ScanBaseline", count));
+    if (scan > 0 && plain_scan > 0) {
+      const double ratio = scan / plain_scan;
+      std::printf("scan of %6d users: %8.3f ms, plain %8.3f ms (%.3f us per record): %.2f "
+                  "(goal <= 3)%s\n",
+                  count, scan * 1e3, plain_scan * 1e3, scan / count * 1e6, ratio,
+                  ratio <= 3.0 ? "" : "  MISSED");
     }
   }
-  const double login = reporter.Seconds(Sized("Login", kLargest));
-  const double read = reporter.Seconds(Sized("ReadStoreFile", kLargest));
-  if (login > 0 && sign > 0 && read > 0) {
-    const double ratio = login / (sign + read);
-    std::printf(
-        "login at %d users: %.2f ms against one RSA-1024 signature (%.3f ms) plus one read of the "
-        "file (%.2f ms): %.2f (goal well under 1, taken as <= 0.5)%s\n",
-        kLargest, login * 1e3, sign * 1e3, read * 1e3, ratio, ratio <= 0.5 ? "" : "  MISSED");
+  for (int count : kSizes) {
+    const double login = reporter.Seconds(Sized("Login", count));
+    const double plain_scan = reporter.Seconds(Sized("ScanBaseline", count));
+    if (login <= 0) {
+      continue;
+    }
+    std::printf("login at %6d users: %8.3f ms", count, login * 1e3);
+    if (plain_scan > 0 && work > 0) {
+      std::printf(", plain scan + login cryptography %.3f + %.3f ms: %.2f", plain_scan * 1e3,
+                  work * 1e3, login / (plain_scan + work));
+    }
+    if (count == 1000) {
+      login_at_1000 = login;
+    } else if (count > 1000 && login_at_1000 > 0) {
+      std::printf(", x%.1f the login at 1000 users (%dx the users)", login / login_at_1000,
+                  count / 1000);
+    }
+    std::printf("\n");
   }
 }
 
@@ -380,22 +513,25 @@ int main(int argc, char** argv) {
   g_bench = &bench;
 
   // Registered size by size, so that each store is built once.
-  benchmark::RegisterBenchmark("XorPass", BM_XorPass);
-  benchmark::RegisterBenchmark("Rsa1024Sign", BM_Rsa1024Sign)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("LoginWorkBaseline", BM_LoginWorkBaseline)
+      ->Unit(benchmark::kMicrosecond);
   for (int count : kSizes) {
     benchmark::RegisterBenchmark(Sized("StoreScan", count).c_str(), BM_StoreScan, count)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Sized("ScanBaseline", count).c_str(), BM_ScanBaseline, count)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Sized("Login", count).c_str(), BM_Login, count)
         ->Unit(benchmark::kMillisecond);
+    if (count > kLargestListed) {
+      continue;
+    }
     benchmark::RegisterBenchmark(Sized("CreateLoginUserInfo", count).c_str(),
                                  BM_CreateLoginUserInfo, count)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Sized("ListAllUsers", count).c_str(), BM_ListAllUsers, count)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Sized("ReadStoreFile", count).c_str(), BM_ReadStoreFile, count)
-        ->Unit(benchmark::kMillisecond);
   }
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

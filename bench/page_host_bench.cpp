@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/median_reporter.h"
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/unknown.h"
@@ -88,29 +89,14 @@ void DispatchCalls(benchmark::State& state) {
 BENCHMARK(PageHostCalls)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(DispatchCalls)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-          run.aggregate_name == "median") {
-        m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatio(const bench::MedianReporter& reporter) {
+  const double page = reporter.Seconds("PageHostCalls");
+  const double cpp = reporter.Seconds("DispatchCalls");
+  if (page > 0 && cpp > 0) {
+    const double ratio = page / cpp;
+    std::printf("page / C++ ratio: %.2f (goal <= 2)%s\n", ratio, ratio <= 2.0 ? "" : "  MISSED");
   }
-  void PrintRatio() const {
-    auto page = m_median.find("PageHostCalls");
-    auto cpp = m_median.find("DispatchCalls");
-    if (page != m_median.end() && cpp != m_median.end() && cpp->second > 0) {
-      const double ratio = page->second / cpp->second;
-      std::printf("page / C++ ratio: %.2f (goal <= 2)%s\n", ratio, ratio <= 2.0 ? "" : "  MISSED");
-    }
-  }
-
- private:
-  std::map<std::string, double> m_median;
-};
+}
 
 }  // namespace
 
@@ -136,9 +122,9 @@ int main(int argc, char** argv) {
                          "}\n"
                          "if (sum !== " << kExpectedSum << ") { throw new Error('sum ' + sum); }\n"
                          "</script></body></html>\n";
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  PrintRatio(reporter);
   CoFreeUnusedLibraries();
   CoUninitialize();
   return 0;

@@ -531,10 +531,7 @@ bool User::RewriteWithout(const std::vector<int>& drop, const UserRecord& record
   ScopedUserRecord encrypted;
   *encrypted = record;
   bool edited = EncryptRecord(encrypted.get());
-  // From the last index down, so the earlier ones keep their places.
-  for (auto it = drop.rbegin(); edited && it != drop.rend(); ++it) {
-    edited = m_pRecordFile->RemoveAt(*it) == RecordFile::kOk;
-  }
+  edited = edited && m_pRecordFile->RemoveAt(drop) == RecordFile::kOk;
   edited = edited && m_pRecordFile->Add(encrypted.get()) == RecordFile::kOk;
   if (!edited || (m_keep_before_write && !KeepUnreadableStore()) ||
       m_pRecordFile->WriteFile() != RecordFile::kOk) {
@@ -682,7 +679,8 @@ bool User::RemoveAllDeleted() {
   // Every deleted record goes in one write, so the file holds either all of them or none, and
   // the loop is bounded by the number of records.
   ScopedUserRecord scratch;
-  std::vector<std::pair<int, std::string>> deleted;
+  std::vector<int> indexes;
+  std::vector<std::string> removed;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
     if (!ReadScanFields(i, scratch.get())) {
@@ -690,20 +688,18 @@ bool User::RemoveAllDeleted() {
       return false;
     }
     if (IsDeletedRecord(*scratch)) {
-      deleted.emplace_back(i, UserNoText(*scratch));
+      indexes.push_back(i);
+      removed.push_back(UserNoText(*scratch));
     }
   }
-  if (deleted.empty()) {
+  if (indexes.empty()) {
     return true;
   }
-  std::vector<std::string> removed;
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
-    if (m_pRecordFile->RemoveAt(it->first) != RecordFile::kOk) {
-      Log("[User RemoveAllDeleted]m_pRecordFile->RemoveAt error Index = " +
-          std::to_string(it->first));
-      continue;
-    }
-    removed.push_back(it->second);
+  // The indexes come from the scan above, so the removal cannot refuse them.
+  if (m_pRecordFile->RemoveAt(indexes) != RecordFile::kOk) {
+    Log("[User RemoveAllDeleted]m_pRecordFile->RemoveAt error");
+    m_last_read = ReadStore();
+    return false;
   }
   if ((m_keep_before_write && !KeepUnreadableStore()) ||
       m_pRecordFile->WriteFile() != RecordFile::kOk) {

@@ -51,12 +51,12 @@ void Md5Digest(const unsigned char* data, int len, unsigned char* out) {
   if (len < 0 || out == nullptr || (len > 0 && data == nullptr)) {
     throw CAppException("err md5: bad arguments");
   }
-  detail::EvpMdPtr md(EVP_MD_fetch(nullptr, "MD5", nullptr));
+  const EVP_MD* md = detail::FetchedDigest("MD5");
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   static const unsigned char kNothing = 0;
-  if (!md || EVP_Digest(len == 0 ? &kNothing : data, static_cast<std::size_t>(len), digest, &size,
-                        md.get(), nullptr) != 1 ||
+  if (md == nullptr || EVP_Digest(len == 0 ? &kNothing : data, static_cast<std::size_t>(len),
+                                  digest, &size, md, nullptr) != 1 ||
       size != 16) {
     throw CAppException(detail::WithOpenSslErrors("err md5"));
   }

@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "foundation/quelvix/openssl_internal.h"
+#include "platform/base/secret_bytes.h"
 
 namespace vexa {
 namespace detail {
 
 // HMAC (RFC 2104) under one key with the named digest ("MD5", "SHA1"). Every failure of the
 // engine throws CAppException whose text names the operation and the engine's reasons, so a
-// caller can never go on with a wrong or empty MAC. Not copyable; one thread at a time.
+// caller can never go on with a wrong or empty MAC. Not copyable; one thread at a time. The
+// key's padded blocks live in wiping storage, and the digest context is cleansed when freed.
 class Hmac {
  public:
   // The key is copied into the engine; key may be null when key_len is 0.
@@ -25,11 +27,21 @@ class Hmac {
   std::size_t size() const { return m_size; }
 
  private:
+  // The largest block of the digests taken (SHA-512 and its kin have 128 bytes).
+  static constexpr std::size_t kMaxBlockBytes = 128;
+
+  // Starts a digest of the padded key block pad; inner messages follow it.
+  void Start(const plat::SecretArray<kMaxBlockBytes>& pad);
   [[noreturn]] void Fail(const char* step) const;
 
   const char* m_digest_name;
-  EvpMacCtxPtr m_ctx;
+  const EVP_MD* m_md = nullptr;  // shared, see FetchedDigest
+  EvpMdCtxPtr m_ctx;
   std::size_t m_size = 0;
+  std::size_t m_block = 0;
+  bool m_started = false;  // the inner pad is in m_ctx
+  plat::SecretArray<kMaxBlockBytes> m_inner_pad;
+  plat::SecretArray<kMaxBlockBytes> m_outer_pad;
 };
 
 }  // namespace detail

@@ -25,6 +25,11 @@ using BnCtxPtr = std::unique_ptr<BN_CTX, OpenSslDeleter<BN_CTX, BN_CTX_free>>;
 // Numbers derived from a private key are secret: cleared before they are freed.
 using SecretBnPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BIGNUM, BN_clear_free>>;
 
+// The digest named "MD5" or "SHA1", fetched once per process and shared: a fetched digest is
+// immutable and safe to use from every thread, and fetching it per call costs more than hashing
+// a short message. Null for any other name, or when the engine cannot provide it.
+const EVP_MD* FetchedDigest(const char* name);
+
 // Empties this thread's OpenSSL error queue and returns its entries as text, oldest first,
 // separated by "; " (empty when the queue was empty). Call it at the failing call, so that no
 // stale entry is left for the next caller to report.

@@ -18,16 +18,13 @@ struct Digest {
 };
 
 // The engine's digest for a digest id; throws "md alg err" for an unknown id and
-// missing_text when the engine cannot provide it. Fetched digests are kept for the process:
-// they are immutable and safe to share between threads.
+// missing_text when the engine cannot provide it.
 Digest DigestFor(int digest, const char* missing_text) {
-  static const detail::EvpMdPtr kMd5(EVP_MD_fetch(nullptr, "MD5", nullptr));
-  static const detail::EvpMdPtr kSha1(EVP_MD_fetch(nullptr, "SHA1", nullptr));
   Digest chosen{nullptr, 0};
   if (digest == DIGEST_MD5) {
-    chosen = {kMd5.get(), 0};
+    chosen = {detail::FetchedDigest("MD5"), 0};
   } else if (digest == DIGEST_SHA1) {
-    chosen = {kSha1.get(), 1};
+    chosen = {detail::FetchedDigest("SHA1"), 1};
   } else {
     throw CAppException("md alg err");
   }

@@ -1,18 +1,17 @@
 #include "foundation/store/record_file.h"
 
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
 
 #include "platform/machine/file_system.h"
+#include "platform/machine/temporary_file.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {
@@ -144,39 +143,19 @@ LoadOutcome LoadStore(plat::FileSystem& fs, const std::string& host_path,
   return sum == stored_sum ? LoadOutcome::Loaded : LoadOutcome::BadChecksum;
 }
 
-// A temporary name beside host_path, unique to this process and call, so two writers never share
-// one.
-std::string TemporaryPath(const std::string& host_path) {
-  static std::atomic<unsigned> counter{0};
-  return host_path + ".tmp" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1));
-}
-
 // Puts header and records into a temporary file beside host_path, flushes it and renames it over
 // host_path. The folder is flushed by the caller. Returns 0, 2 (cannot create) or 3.
 int WriteCopy(plat::FileSystem& fs, const std::string& host_path, const Header& header,
               const plat::SecretBytes& records) {
-  std::string temp = TemporaryPath(host_path);
-  auto file = fs.Open(temp, plat::OpenMode::CreateTruncate);
-  if (!file.ok()) {
+  auto temporary = plat::CreateTemporaryBeside(fs, host_path);
+  if (!temporary.ok()) {
     return RecordFile::kCannotOpenForWriting;
   }
-  plat::Status status = (*file)->WriteAt(0, header.data(), header.size());
+  plat::Status status = temporary->file->WriteAt(0, header.data(), header.size());
   if (status.ok() && !records.empty()) {
-    status = (*file)->WriteAt(header.size(), records.data(), records.size());
+    status = temporary->file->WriteAt(header.size(), records.data(), records.size());
   }
-  if (status.ok()) {
-    status = (*file)->Flush();
-  }
-  plat::Status closed = (*file)->Close();
-  if (status.ok()) {
-    status = closed;
-  }
-  if (status.ok()) {
-    status = fs.Rename(temp, host_path);
-  }
-  if (!status.ok()) {
-    (void)fs.Remove(temp);
+  if (!plat::ReplaceWithTemporary(fs, *temporary, status, host_path).ok()) {
     return RecordFile::kCannotWrite;
   }
   return RecordFile::kOk;
@@ -197,9 +176,8 @@ int CopyWhole(plat::Machine& machine, const char* from, const char* to) {
   if (!source.ok()) {
     return 0;
   }
-  std::string temp = TemporaryPath(*target_path);
-  auto target = fs.Open(temp, plat::OpenMode::CreateTruncate);
-  if (!target.ok()) {
+  auto temporary = plat::CreateTemporaryBeside(fs, *target_path);
+  if (!temporary.ok()) {
     return 0;
   }
   // The bytes are records, which some callers keep secret.
@@ -215,21 +193,10 @@ int CopyWhole(plat::Machine& machine, const char* from, const char* to) {
     if (*got == 0) {
       break;
     }
-    status = (*target)->WriteAt(copied, chunk.data(), *got);
+    status = temporary->file->WriteAt(copied, chunk.data(), *got);
     copied += *got;
   }
-  if (status.ok()) {
-    status = (*target)->Flush();
-  }
-  plat::Status closed = (*target)->Close();
-  if (status.ok()) {
-    status = closed;
-  }
-  if (status.ok()) {
-    status = fs.Rename(temp, *target_path);
-  }
-  if (!status.ok()) {
-    (void)fs.Remove(temp);
+  if (!plat::ReplaceWithTemporary(fs, *temporary, status, *target_path).ok()) {
     return 0;
   }
   if (!fs.FlushFolder(plat::HostParentFolder(*target_path)).ok()) {
@@ -266,6 +233,14 @@ int RecordFile::ReadLocked() {
     return kCannotRead;
   }
   auto host_path = m_machine.ResolvePath(m_path);
+  if (host_path.ok() && !m_swept) {
+    // A writer killed before its rename left its temporary copy, with records (and keys) the
+    // store may since have dropped. Once per object, so the scan of the folder is not paid by
+    // every reload.
+    m_swept = true;
+    (void)plat::RemoveStaleTemporaryFiles(m_machine.fs(), *host_path);
+    (void)plat::RemoveStaleTemporaryFiles(m_machine.fs(), *host_path + "~");
+  }
   LoadOutcome outcome = LoadOutcome::Bad;
   if (host_path.ok()) {
     outcome = LoadStore(m_machine.fs(), *host_path, m_record_size, m_records, m_count);
@@ -403,22 +378,38 @@ int RecordFile::Add(const void* record) {
   return kOk;
 }
 
-int RecordFile::RemoveAt(int index) {
-  if (index < 0 || index >= m_count) {
+int RecordFile::RemoveAt(int index) { return RemoveAt(std::vector<int>{index}); }
+
+int RecordFile::RemoveAt(std::vector<int> indexes) {
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  if (indexes.empty()) {
+    return kOk;
+  }
+  if (indexes.front() < 0 || indexes.back() >= m_count) {
     return kBadIndex;
   }
-  const std::size_t size = m_record_size;
   ++m_revision;
-  --m_count;
+  const std::size_t size = m_record_size;
+  const std::size_t kept = std::size_t(m_count) - indexes.size();
+  m_count = static_cast<int>(kept);
   if (size == 0) {
     return kOk;
   }
-  std::uint8_t* at = m_records.data() + std::size_t(index) * size;
-  std::size_t tail = (std::size_t(m_count) - std::size_t(index)) * size;
-  std::memmove(at, at + size, tail);
-  // The last slot still holds a copy of a record once the tail has moved down.
-  plat::SecureWipe(m_records.data() + m_records.size() - size, size);
-  m_records.resize(m_records.size() - size);
+  // Each run of kept records between two removed ones moves down once.
+  std::uint8_t* base = m_records.data();
+  std::size_t write = std::size_t(indexes.front()) * size;
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const std::size_t run_start = std::size_t(indexes[i]) + 1;
+    const std::size_t run_end =
+        i + 1 < indexes.size() ? std::size_t(indexes[i + 1]) : m_records.size() / size;
+    const std::size_t run_bytes = (run_end - run_start) * size;
+    std::memmove(base + write, base + run_start * size, run_bytes);
+    write += run_bytes;
+  }
+  // The slots past the kept records still hold removed records or copies of moved ones.
+  plat::SecureWipe(base + write, m_records.size() - write);
+  m_records.resize(write);
   return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/secret_bytes.h"
 #include "platform/kernel/timed_mutex.h"
@@ -48,7 +49,9 @@ class RecordFile {
   // otherwise memory is empty); 5 the file is sound but holds records of another size (memory
   // empty, nothing repaired); 6 the lock was not had within 100,000 ms (memory and files
   // untouched). A damaged or missing file with a sound mirror is repaired from the mirror once
-  // in the object's life. Thread-safe against WriteFile and ReadFile of the same object.
+  // in the object's life. The first read also removes the temporary copies that writers killed
+  // before their rename left beside either copy. Thread-safe against WriteFile and ReadFile of
+  // the same object.
   int ReadFile();
   // Writes the records in memory to the file, then to its mirror, each whole through a
   // temporary file that replaces it, so a failure or a crash at any point leaves every copy
@@ -75,6 +78,10 @@ class RecordFile {
   int Add(const void* record);
   // Removes the record at index. 0, or 1 for a bad index.
   int RemoveAt(int index);
+  // Removes the records at every index of indexes (any order; an index given twice counts once)
+  // in one pass over the list, so a purge costs one move of the records, not one per record
+  // removed. The others keep their order. 0, or 1 when any index is bad (nothing removed).
+  int RemoveAt(std::vector<int> indexes);
   // Changes whenever the records in memory may have changed (every read of the file and every
   // edit above), so an owner can tell whether what it learnt from them still holds.
   std::uint64_t Revision() const { return m_revision; }
@@ -96,6 +103,7 @@ class RecordFile {
   std::uint32_t m_record_size;
   int m_count = 0;
   bool m_repaired = false;
+  bool m_swept = false;  // stale temporary copies removed
   std::uint64_t m_revision = 0;
   // The records, one after another in list order: m_count * m_record_size bytes.
   plat::SecretBytes m_records;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -393,6 +395,100 @@ TEST_F(RecordFileTest, EditsTheListInMemory) {
   EXPECT_EQ(file.GetAt(0, block.data()), 1);
 }
 
+TEST_F(RecordFileTest, RemovesManyRecordsInOneCall) {
+  const Records all{"r0____", "r1____", "r2____", "r3____", "r4____", "r5____"};
+  struct Case {
+    std::vector<int> indexes;
+    Records left;
+  };
+  for (const Case& c : {Case{{}, all},
+                        Case{{0, 2, 4}, {"r1____", "r3____", "r5____"}},
+                        Case{{5, 1, 3, 1}, {"r0____", "r2____", "r4____"}},
+                        Case{{0, 1}, {"r2____", "r3____", "r4____", "r5____"}},
+                        Case{{4, 5}, {"r0____", "r1____", "r2____", "r3____"}},
+                        Case{{0, 1, 2, 3, 4, 5}, {}},
+                        Case{{1, 6}, all},
+                        Case{{-1, 2}, all}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.indexes));
+    RecordFile file(kPath, kSize);
+    Fill(file, all);
+    const std::uint64_t before = file.Revision();
+    const bool bad = c.left == all && !c.indexes.empty();
+    EXPECT_EQ(file.RemoveAt(c.indexes), bad ? 1 : 0);
+    EXPECT_EQ(Contents(file), c.left);
+    EXPECT_EQ(file.Revision() != before, c.left != all);
+    // What remains is a list like any other: appending goes after the new last.
+    EXPECT_EQ(file.Add("new___"), 0);
+    EXPECT_EQ(file.GetCount(), static_cast<int>(c.left.size()) + 1);
+  }
+}
+
+// The pid of a process that has ended (and was reaped).
+pid_t EndedPid() {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return child;
+}
+
+TEST_F(RecordFileTest, FirstReadRemovesOnlyTheTemporaryCopiesOfEndedWriters) {
+  PutStore(kOld);
+  const std::string ended = std::to_string(EndedPid());
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const std::vector<std::string> stale = {"User.db.tmp" + ended + "-0",
+                                          "User.db~.tmp" + ended + "-17"};
+  const std::vector<std::string> kept = {
+      "User.db.tmp" + own + "-9",       // a writer of this process may be at work
+      "User.db.tmp" + running + "-3",   // so may one of a running process
+      "User.db.tmp" + ended,            // other shapes are not ours to judge
+      "User.db.tmp" + ended + "-",
+      "User.db.tmp" + ended + "-1x",
+      "User.db.tmpx" + ended + "-1",
+      "User.db.old" + ended + "-1",
+      "Other.db.tmp" + ended + "-1",     // another store's
+      "User.db.tmp" + ended + "-1.bak"};
+  const std::string folder = m_temp.root() + "/drive_c/SysData/";
+  for (const auto* names : {&stale, &kept}) {
+    for (const std::string& name : *names) {
+      Put(folder + name, std::string("secret"));
+    }
+  }
+  RecordFile file(kPath, kSize);
+  ASSERT_EQ(file.ReadFile(), 0);
+  std::vector<std::string> left = Strays();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+TEST_F(RecordFileTest, CopiesAreWrittenReadableByTheOwnerOnly) {
+  // Names this process will use, left readable by all by an earlier process with the same pid:
+  // they must not be reused with their mode.
+  const std::string folder = m_temp.root() + "/drive_c/SysData/";
+  for (int n = 0; n < 8; ++n) {
+    for (const std::string& copy : {std::string("User.db"), std::string("User.db~")}) {
+      const std::string name = folder + copy + ".tmp" + std::to_string(::getpid()) + "-" +
+                               std::to_string(n);
+      Put(name, std::string("planted"));
+      ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+    }
+  }
+  RecordFile file(kPath, kSize);
+  Fill(file, kNew);
+  ASSERT_EQ(file.WriteFile(), 0);
+  for (const std::string& path : {Main(), Mirror()}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    EXPECT_EQ(Get(path), Image(kSize, kNew)) << path;
+  }
+}
+
 TEST_F(RecordFileTest, PathOfTooManyCharactersTouchesNoFile) {
   // Without the guard, the mirror of "no path" would be "~", a file in C:\.
   Put(m_temp.root() + "/drive_c/~", kOldImage);
@@ -692,6 +788,8 @@ TEST_F(RecordFileKillTest, KilledWriterLeavesOldOrNewStore) {
     RunWriter(0, writes);
     ExpectOldOrNew("killed after " + std::to_string(writes) + " writes");
   }
+  // Each check above opened the store afresh, which takes what the killed writers left.
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "platform/machine/file_system.h"
 
-#include <unistd.h>
-
-#include <atomic>
+#include "platform/machine/temporary_file.h"
 
 namespace plat {
 
@@ -37,33 +35,12 @@ Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
 
 Status WriteFileAtomically(FileSystem& fs, const std::string& path, const void* data,
                            std::size_t n) {
-  // The temporary name is unique per process and call, so two writers never share one.
-  static std::atomic<unsigned> counter{0};
-  std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1));
-  {
-    auto file = fs.Open(temp, OpenMode::CreateTruncate);
-    if (!file.ok()) {
-      return file.status();
-    }
-    Status status = (*file)->WriteAt(0, data, n);
-    if (status.ok()) {
-      status = (*file)->Flush();
-    }
-    Status closed = (*file)->Close();
-    if (status.ok()) {
-      status = closed;
-    }
-    if (!status.ok()) {
-      (void)fs.Remove(temp);
-      return status;
-    }
+  auto temporary = CreateTemporaryBeside(fs, path);
+  if (!temporary.ok()) {
+    return temporary.status();
   }
-  Status renamed = fs.Rename(temp, path);
-  if (!renamed.ok()) {
-    (void)fs.Remove(temp);
-    return renamed;
-  }
+  Status written = temporary->file->WriteAt(0, data, n);
+  PLAT_RETURN_IF_ERROR(ReplaceWithTemporary(fs, *temporary, written, path));
   return fs.FlushFolder(HostParentFolder(path));
 }
 

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/process_temp_root.h"
+
 namespace plat {
 namespace testing {
 
 std::string MakeTempFolder(const std::string& prefix) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" +
-                        prefix + "XXXXXX";
+  std::string pattern = ProcessTempRoot() + "/" + prefix + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     std::abort();

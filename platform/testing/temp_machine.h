@@ -29,7 +29,8 @@ class TempMachine {
   std::unique_ptr<ScopedMachine> m_scope;
 };
 
-// A new empty temporary host folder (deleted by the caller).
+// A new empty temporary host folder under the process's temporary root (deleted by the caller;
+// whatever the caller leaves goes with the root, see process_temp_root.h).
 std::string MakeTempFolder(const std::string& prefix);
 // Deletes a host folder and everything in it.
 void RemoveTree(const std::string& path);

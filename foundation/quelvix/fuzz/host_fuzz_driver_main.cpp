@@ -1,5 +1,5 @@
 // A plain driver for the fuzz target, for builds without a fuzzing engine: it runs the target
-// over every file of the corpus folders given, then over deterministic mutations of each file
+// over every file of the corpus folders given and of the folders below them, then over deterministic mutations of each file
 // (truncations at spread-out lengths and seeded bit flips). The seed is printed, and given back
 // with --seed, so a failing mutation can be replayed.
 #include <algorithm>
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
       std::vector<std::filesystem::path> entries;
-      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      // The generator puts backups and chains in subfolders; they are inputs like the rest.
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
         if (entry.is_regular_file()) {
           entries.push_back(entry.path());
         }

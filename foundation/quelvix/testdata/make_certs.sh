@@ -157,7 +157,7 @@ rm -rf issued
 
 # ---------------------------------------------------------------------------------------------
 # Certificate chains for the chain, chain-file and personal-security-environment tests, in the
-# subfolder chain/ (kept out of the fuzz corpus, which reads only this folder's own files).
+# subfolder chain/ (fuzzed with the rest of the corpus).
 # Root -> intermediate -> server certificates, a branch under a certificate that is not a CA,
 # and self-signed certificates with and without basic constraints.
 mkdir -p chain

@@ -1,5 +1,6 @@
-// A console reporter that also keeps each benchmark's real time per iteration (the median when
-// repetitions ran, else the single run), so a benchmark program can print its ratios at the end.
+// A console reporter that also keeps each benchmark's time for the ratios a benchmark program
+// prints at its end: the median when the runs are repeated (--benchmark_repetitions), else the
+// single run's. Names are the function name, then "/" and the arguments when there are any.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,10 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace vexa_bench {
+namespace bench {
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  MedianReporter() = default;
+  explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
@@ -21,18 +25,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!run.run_name.args.empty()) {
         name += "/" + run.run_name.args;
       }
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       if (run.run_type == Run::RT_Iteration) {
-        m_single[name] = run.GetAdjustedRealTime();
+        m_single[name] = seconds;
       } else if (run.aggregate_name == "median") {
-        m_median[name] = run.GetAdjustedRealTime();
+        m_median[name] = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // The time of the benchmark named name ("Function" or "Function/args"); 0 when it did not
-  // run.
-  double Time(const std::string& name) const {
+  // Real time per iteration in seconds; 0 when the benchmark did not run.
+  double Seconds(const std::string& name) const {
     auto median = m_median.find(name);
     if (median != m_median.end()) {
       return median->second;
@@ -46,4 +51,4 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_median;
 };
 
-}  // namespace vexa_bench
+}  // namespace bench
