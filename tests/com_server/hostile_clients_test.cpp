@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -242,7 +243,11 @@ TEST_F(HostileClientTest, ConnectionsFromAnotherUserAreRefused) {
   // Open the way to the socket, so that only the server's own check stands between the other
   // user and the object.
   std::string path = SocketPath();
-  ASSERT_EQ(chmod(m_machine.root().c_str(), 0755), 0);
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (std::filesystem::path folder = m_machine.root(); folder != temp && folder.has_relative_path();
+       folder = folder.parent_path()) {
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0) << folder;
+  }
   ASSERT_EQ(chmod(m_machine.machine().RunFolder().c_str(), 0755), 0);
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   wire::ByteWriter request;
