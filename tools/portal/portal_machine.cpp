@@ -66,13 +66,8 @@ std::string ImportDemoUser(plat::Machine& machine, const DemoFiles& files) {
   if (!placed.empty()) {
     return "place the backup: " + placed;
   }
-  plat::CLSID clsid = plat::GUID_NULL;
   plat::ComPtr<plat::IDispatch> admin;
-  plat::HRESULT hr = plat::CLSIDFromProgID(u"VEXA.CertAdmin", &clsid);
-  if (plat::SUCCEEDED(hr)) {
-    hr = plat::CoCreateInstance(clsid, nullptr, plat::CLSCTX_INPROC_SERVER, plat::IID_IDispatch,
-                                admin.ReceiveVoid());
-  }
+  plat::HRESULT hr = CreateByProgId(u"VEXA.CertAdmin", &admin);
   if (plat::FAILED(hr)) {
     return "create CertAdmin: " + plat::HresultText(hr);
   }

@@ -162,13 +162,8 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
   }
   // Requests come on the server's worker threads; activation does not need more than this.
   (void)plat::CoInitialize(nullptr);
-  plat::CLSID clsid = plat::GUID_NULL;
   plat::ComPtr<plat::IDispatch> server;
-  plat::HRESULT hr = plat::CLSIDFromProgID(u"VEXA.VEXAServer", &clsid);
-  if (plat::SUCCEEDED(hr)) {
-    hr = plat::CoCreateInstance(clsid, nullptr, plat::CLSCTX_INPROC_SERVER, plat::IID_IDispatch,
-                                server.ReceiveVoid());
-  }
+  plat::HRESULT hr = CreateByProgId(u"VEXA.VEXAServer", &server);
   if (plat::FAILED(hr)) {
     return refuse("VEXAServer cannot be created (" + plat::HresultText(hr) + ")");
   }
