@@ -3,12 +3,14 @@
 // login page, whose script logs in through the identity control; the portal verifies the token
 // with VEXAServer. Prints what the person at the screen saw and did and what the portal decided.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/com/activation.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "tools/pagehost/page_host.h"
+#include "tools/portal/hub_road.h"
 #include "tools/portal/portal_machine.h"
 #include "tools/portal/portal_server.h"
 
@@ -19,6 +21,9 @@ void Heading(const char* title) { std::printf("\n== %s\n", title); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--hub-client") {
+    return portal::HubClientMain(argv[2]);
+  }
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: vexa-portal-demo MACHINE_ROOT FILES\n"
@@ -76,6 +81,23 @@ int main(int argc, char** argv) {
   }
   std::printf("last page shown: %s\n", last_page.c_str());
 
+  Heading("The hub: a second client process shares the first one's login");
+  failed = portal::InstallHub(machine, KESTRIN_FILE);
+  int hub_failures = 0;
+  if (!failed.empty()) {
+    std::printf("set-up failed: %s\n", failed.c_str());
+    ++hub_failures;
+  } else {
+    std::printf("Kestrin.exe registered\n");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* step : {"login", "whoami"}) {
+      std::fflush(stdout);  // the child writes to the same output
+      if (portal::RunHubClientProcess(self, machine.root(), step) != 0) {
+        ++hub_failures;
+      }
+    }
+  }
+
   Heading("What the person at the screen saw and did");
   auto seen = machine.front_end().Transcript();
   if (seen.ok()) {
@@ -91,7 +113,7 @@ int main(int argc, char** argv) {
     std::printf("  %s\n", decision.c_str());
     accepted = accepted || decision.rfind("login accepted", 0) == 0;
   }
-  const bool ok = accepted && script_errors == 0;
+  const bool ok = accepted && script_errors == 0 && hub_failures == 0;
   std::printf("\n%s\n", ok ? "portal demo finished: the user is logged in"
                            : "portal demo finished with failures");
   return ok ? 0 : 1;
