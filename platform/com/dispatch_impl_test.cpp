@@ -51,7 +51,7 @@ class Sample : public DispatchImpl<ISample> {
     return QueryInterfaceFromTable(entries, 2, iid, object);
   }
   HRESULT Echo(BSTR text, BSTR* result) override {
-    *result = BstrFromUtf16(BstrView(text));
+    *result = text != nullptr ? BstrFromUtf16(BstrView(text)) : nullptr;
     return S_OK;
   }
   HRESULT Add(SHORT a, LONG b, LONG* sum) override {
@@ -162,6 +162,14 @@ TEST_F(DispatchImplTest, ConvertsInArgumentsAndTakesThemInReverseOrder) {
   Variant number(2.5);
   ASSERT_EQ(Call(1, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {number.get()}, result.get()), S_OK);
   EXPECT_EQ(BstrView(result->bstrVal), u"2.5");
+
+  // A null BSTR stays null for a BSTR parameter: members tell it apart from an empty text.
+  Variant null_text;
+  null_text->vt = VT_BSTR;
+  null_text->bstrVal = nullptr;
+  ASSERT_EQ(Call(1, DISPATCH_METHOD, {null_text.get()}, result.get()), S_OK);
+  EXPECT_EQ(result.vt(), VT_BSTR);
+  EXPECT_EQ(result->bstrVal, nullptr);
 }
 
 TEST_F(DispatchImplTest, WritesOutAndInOutArgumentsThroughReferencesAndValues) {

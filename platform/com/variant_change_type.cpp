@@ -201,6 +201,12 @@ HRESULT ValueProperty(const VARIANT& source, VARIANT* value) {
 }
 
 HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT* out) {
+  if (v.vt == VT_BSTR && v.bstrVal == nullptr) {
+    // A text to a text is a copy, and a copy of a null BSTR is null.
+    out->bstrVal = nullptr;
+    out->vt = VT_BSTR;
+    return S_OK;
+  }
   std::u16string text;
   double number = 0;
   if (v.vt == VT_BSTR) {
