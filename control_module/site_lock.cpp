@@ -15,6 +15,19 @@ constexpr char kDefaultPortalHost[] = "portal.vexa.example";
 
 std::string Lower(const std::string& text) { return GbkAsciiLower(text); }
 
+// A port as written in an address: 1 to 65535 in decimal digits, no sign or leading zero.
+std::optional<std::uint16_t> ReadPort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text[0] == '0' ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned long value = std::stoul(text);
+  if (value > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
 }  // namespace
 
 std::vector<std::string> AllowedSites() {
@@ -38,7 +51,7 @@ std::vector<std::string> AllowedSites() {
   return sites;
 }
 
-std::optional<std::string> UrlHost(const std::string& url) {
+std::optional<SiteAddress> UrlSite(const std::string& url) {
   std::size_t scheme_end = url.find("://");
   if (scheme_end == std::string::npos) {
     return std::nullopt;
@@ -54,8 +67,14 @@ std::optional<std::string> UrlHost(const std::string& url) {
   if (at != std::string::npos) {
     authority = authority.substr(at + 1);
   }
+  SiteAddress site{"", scheme == "https" ? std::uint16_t{443} : std::uint16_t{80}};
   std::size_t colon = authority.rfind(':');
   if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+    std::optional<std::uint16_t> port = ReadPort(authority.substr(colon + 1));
+    if (!port) {
+      return std::nullopt;
+    }
+    site.port = *port;
     authority = authority.substr(0, colon);
   }
   while (!authority.empty() && authority.back() == '.') {
@@ -64,7 +83,23 @@ std::optional<std::string> UrlHost(const std::string& url) {
   if (authority.empty()) {
     return std::nullopt;
   }
-  return Lower(authority);
+  site.host = Lower(authority);
+  return site;
+}
+
+std::optional<std::string> UrlHost(const std::string& url) {
+  std::optional<SiteAddress> site = UrlSite(url);
+  return site ? std::optional<std::string>(site->host) : std::nullopt;
+}
+
+bool SiteAllowed(const std::string& entry, const SiteAddress& site) {
+  std::size_t colon = entry.rfind(':');
+  if (colon == std::string::npos || entry.find(']') != std::string::npos) {
+    return entry == site.host;
+  }
+  std::optional<std::uint16_t> port = ReadPort(entry.substr(colon + 1));
+  return port && entry.compare(0, colon, site.host) == 0 && colon == site.host.size() &&
+         *port == site.port;
 }
 
 HRESULT SiteLock::SetSiteUrl(LPCOLESTR url) {
@@ -90,12 +125,12 @@ HRESULT SiteLock::CheckAccess() const {
   if (!m_site) {
     return S_OK;
   }
-  std::optional<std::string> host = UrlHost(Utf16ToGbk(*m_site));
-  if (!host) {
+  std::optional<SiteAddress> site = UrlSite(Utf16ToGbk(*m_site));
+  if (!site) {
     return E_ACCESSDENIED;
   }
   for (const std::string& allowed : AllowedSites()) {
-    if (*host == allowed) {
+    if (SiteAllowed(allowed, *site)) {
       return S_OK;
     }
   }

@@ -61,6 +61,37 @@ TEST(SiteLockTest, RefusesASiteThatIsPresentButEmptyOrUnreadable) {
   }
 }
 
+// An entry with a port allows its host on that port only (the page's port written or its scheme's);
+// an entry without one allows the host on any port. A portal host setting with a port is such an
+// entry.
+TEST(SiteLockTest, MatchesEntriesWithAPortByHostAndPort) {
+  struct Case {
+    const char* settings;
+    const char16_t* url;
+    plat::HRESULT expected;
+  };
+  const Case cases[] = {
+      {"allowed_sites=portal.cn:8443 entry.cn", u"https://portal.cn:8443/login", plat::S_OK},
+      {"allowed_sites=portal.cn:8443 entry.cn", u"https://portal.cn/login", plat::E_ACCESSDENIED},
+      {"allowed_sites=portal.cn:8443 entry.cn", u"http://portal.cn:8080/", plat::E_ACCESSDENIED},
+      {"allowed_sites=portal.cn:443", u"https://portal.cn/", plat::S_OK},
+      {"allowed_sites=portal.cn:443", u"http://portal.cn/", plat::E_ACCESSDENIED},
+      {"allowed_sites=portal.cn:80", u"http://PORTAL.cn:80/", plat::S_OK},
+      {"allowed_sites=portal.cn:8443 entry.cn", u"http://entry.cn:1234/", plat::S_OK},
+      {"allowed_sites=portal.cn:8443", u"https://portal.cn:08443/", plat::E_ACCESSDENIED},
+      {"allowed_sites=portal.cn:8443", u"https://portal.cn:x/", plat::E_ACCESSDENIED},
+      {"server_host=127.0.0.1:43027", u"https://127.0.0.1:43027/login.html", plat::S_OK},
+      {"server_host=127.0.0.1:43027", u"https://127.0.0.1:43028/login.html", plat::E_ACCESSDENIED},
+  };
+  for (const Case& c : cases) {
+    plat::testing::TempMachine machine(plat::MachineServices{},
+                                       std::string("[vexa]\n") + c.settings + "\n");
+    SiteLock lock;
+    ASSERT_EQ(lock.SetSiteUrl(c.url), plat::S_OK);
+    EXPECT_EQ(lock.CheckAccess(), c.expected) << c.settings << " " << plat::Bstr(c.url).ToGbk();
+  }
+}
+
 TEST(SiteLockTest, DefaultsToThePortalHostOfTheSettings) {
   {
     plat::testing::TempMachine machine;
