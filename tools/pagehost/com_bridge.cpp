@@ -32,19 +32,31 @@ using plat::VARIANT;
 
 #define HIDDEN(name) DUK_HIDDEN_SYMBOL(name)
 
+struct ControlHandle;
+
+// What a method object calls, resolved once when the page first reads the name: the method
+// object carries a pointer to it, so a call reads one hidden property and interns no string.
+struct MethodEntry {
+  ControlHandle* handle = nullptr;
+  DISPID dispid = 0;
+  bool writes = false;  // hands values back through its arguments
+  std::string name;     // as the page wrote it, for messages
+};
+
 // One control held by the page: the interface, its description when it gives one, and the
-// DISPIDs already looked up.
+// DISPIDs and methods already looked up. Map nodes stay put, so method objects may point at them.
 struct ControlHandle {
   ComPtr<IDispatch> dispatch;
   std::optional<plat::TypeDescription> description;
-  std::map<std::string, DISPID> dispids;  // by name as the page wrote it
-  std::string name;                       // the interface's name, for messages
+  std::map<std::string, DISPID> dispids;      // by name as the page wrote it
+  std::map<std::string, MethodEntry> methods;  // by name as the page wrote it
+  std::string name;                            // the interface's name, for messages
 };
 
 enum class MemberShape { Method, Property, Unknown };
 
 ControlHandle* HandleOf(duk_context* context, duk_idx_t index) {
-  duk_get_prop_string(context, index, HIDDEN("handle"));
+  duk_get_prop_literal(context, index, HIDDEN("handle"));
   auto* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
   duk_pop(context);
   return handle;
@@ -300,16 +312,15 @@ void KeepOutValues(duk_context* context, ArgumentArray& arguments) {
 duk_ret_t MethodCallBody(duk_context* context) {
   const duk_idx_t count = duk_get_top(context);
   duk_push_current_function(context);
-  duk_get_prop_string(context, -1, HIDDEN("handle"));
-  ControlHandle* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
-  duk_get_prop_string(context, -2, HIDDEN("dispid"));
-  const DISPID dispid = duk_get_int(context, -1);
-  duk_get_prop_string(context, -3, HIDDEN("writes"));
-  const bool writes = duk_get_boolean(context, -1) != 0;
-  duk_pop_n(context, 4);
+  duk_get_prop_literal(context, -1, HIDDEN("method"));
+  const MethodEntry* method = static_cast<const MethodEntry*>(duk_get_pointer(context, -1));
+  duk_pop_2(context);
+  ControlHandle* handle = method != nullptr ? method->handle : nullptr;
   if (handle == nullptr) {
     throw ScriptError("the control has gone");
   }
+  const DISPID dispid = method->dispid;
+  const bool writes = method->writes;
   ArgumentArray arguments(static_cast<std::size_t>(count));
   for (duk_idx_t i = 0; i < count; ++i) {
     ScriptToVariant(context, i, &arguments[static_cast<std::size_t>(count - 1 - i)]);
@@ -325,11 +336,7 @@ duk_ret_t MethodCallBody(duk_context* context) {
                        plat::DISPATCH_METHOD | plat::DISPATCH_PROPERTYGET, &params, result.get(),
                        &exception, &argument_error);
   if (FAILED(hr)) {
-    duk_push_current_function(context);
-    duk_get_prop_string(context, -1, HIDDEN("name"));
-    const std::string name = duk_safe_to_string(context, -1);
-    duk_pop_2(context);
-    ThrowCallFailure(*handle, name, hr, exception);
+    ThrowCallFailure(*handle, method->name, hr, exception);
   }
   if (writes) {
     KeepOutValues(context, arguments);
@@ -346,13 +353,16 @@ duk_ret_t GetTrapBody(duk_context* context) {
     duk_push_undefined(context);
     return 1;
   }
-  const std::string name = duk_get_string(context, 1);
-  ControlHandle* handle = HandleOf(context, 0);
-  duk_get_prop_string(context, 0, HIDDEN("methods"));
-  if (duk_get_prop_string(context, -1, name.c_str())) {
+  // The method objects already made, looked up by the key the engine holds: every call of a
+  // method passes here, so nothing is copied or interned on this path.
+  duk_get_prop_literal(context, 0, HIDDEN("methods"));
+  duk_dup(context, 1);
+  if (duk_get_prop(context, -2)) {
     return 1;
   }
   duk_pop_2(context);
+  const std::string name = duk_get_string(context, 1);
+  ControlHandle* handle = HandleOf(context, 0);
   if (handle == nullptr) {
     throw ScriptError("the control has gone");
   }
@@ -384,20 +394,17 @@ duk_ret_t GetTrapBody(duk_context* context) {
     }
   }
   // A method: one function object per name, which keeps the control alive while it lives.
+  MethodEntry& method = handle->methods[name];
+  method = MethodEntry{handle, *dispid, MayWriteArguments(*handle, *dispid), name};
   duk_push_c_function(context, &MethodCall, DUK_VARARGS);
   duk_dup(context, 0);
-  duk_put_prop_string(context, -2, HIDDEN("target"));
-  duk_push_pointer(context, handle);
-  duk_put_prop_string(context, -2, HIDDEN("handle"));
-  duk_push_boolean(context, MayWriteArguments(*handle, *dispid));
-  duk_put_prop_string(context, -2, HIDDEN("writes"));
-  duk_push_int(context, *dispid);
-  duk_put_prop_string(context, -2, HIDDEN("dispid"));
-  duk_push_string(context, name.c_str());
-  duk_put_prop_string(context, -2, HIDDEN("name"));
-  duk_get_prop_string(context, 0, HIDDEN("methods"));
-  duk_dup(context, -2);
-  duk_put_prop_string(context, -2, name.c_str());
+  duk_put_prop_literal(context, -2, HIDDEN("target"));
+  duk_push_pointer(context, &method);
+  duk_put_prop_literal(context, -2, HIDDEN("method"));
+  duk_get_prop_literal(context, 0, HIDDEN("methods"));
+  duk_dup(context, 1);
+  duk_dup(context, -3);
+  duk_put_prop(context, -3);
   duk_pop(context);
   return 1;
 }
