@@ -3,6 +3,7 @@
 // cached per name, and VARIANT conversion in both directions.
 #include "tools/pagehost/com_bridge.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -148,27 +149,36 @@ MemberShape ShapeOf(const ControlHandle& handle, DISPID dispid) {
   return MemberShape::Property;
 }
 
-// Owns the argument array of one call and clears it.
+// Owns the argument array of one call and clears it. Most calls take a few arguments, which
+// live inline so a call allocates nothing for them.
 class ArgumentArray {
  public:
-  explicit ArgumentArray(std::size_t count) : m_values(count) {
-    for (VARIANT& value : m_values) {
-      plat::VariantInit(&value);
+  explicit ArgumentArray(std::size_t count) : m_count(count) {
+    if (count > kInline) {
+      m_spilled.resize(count);
+      m_values = m_spilled.data();
+    }
+    for (std::size_t i = 0; i < m_count; ++i) {
+      plat::VariantInit(&m_values[i]);
     }
   }
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    for (VARIANT& value : m_values) {
-      plat::VariantClear(&value);
+    for (std::size_t i = 0; i < m_count; ++i) {
+      plat::VariantClear(&m_values[i]);
     }
   }
-  VARIANT* data() { return m_values.data(); }
+  VARIANT* data() { return m_values; }
   VARIANT& operator[](std::size_t i) { return m_values[i]; }
-  std::size_t size() const { return m_values.size(); }
+  std::size_t size() const { return m_count; }
 
  private:
-  std::vector<VARIANT> m_values;
+  static constexpr std::size_t kInline = 8;
+  std::array<VARIANT, kInline> m_inline{};
+  std::vector<VARIANT> m_spilled;
+  VARIANT* m_values = m_inline.data();
+  std::size_t m_count;
 };
 
 void ScriptToVariant(duk_context* context, duk_idx_t index, VARIANT* value) {
