@@ -29,6 +29,26 @@ DispatchTable BindDispatchTable(TypeDescription description,
   return DispatchTable{std::move(description), std::vector<MemberInvoker>(invokers)};
 }
 
+HRESULT TypeInfoCountByDescription(UINT* count) {
+  if (count == nullptr) {
+    return E_POINTER;
+  }
+  *count = 1;
+  return S_OK;
+}
+
+HRESULT TypeInfoByDescription(const TypeDescription& description, UINT index, ITypeInfo** info) {
+  if (info == nullptr) {
+    return E_POINTER;
+  }
+  *info = nullptr;
+  if (index != 0) {
+    return DISP_E_BADINDEX;
+  }
+  *info = CreateTypeInfo(description);
+  return *info == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
 HRESULT GetIDsOfNamesByDescription(const TypeDescription& description, LPOLESTR* names,
                                    UINT count, DISPID* dispids) {
   if (count > 0 && (names == nullptr || dispids == nullptr)) {

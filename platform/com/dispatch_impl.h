@@ -125,6 +125,10 @@ struct DispatchTable {
 DispatchTable BindDispatchTable(TypeDescription description,
                                 std::initializer_list<MemberInvoker> invokers);
 
+// GetTypeInfoCount and GetTypeInfo of an object described by description: one type info, index 0.
+HRESULT TypeInfoCountByDescription(UINT* count);
+HRESULT TypeInfoByDescription(const TypeDescription& description, UINT index, ITypeInfo** info);
+
 // GetIDsOfNames over description.
 HRESULT GetIDsOfNamesByDescription(const TypeDescription& description, LPOLESTR* names,
                                    UINT count, DISPID* dispids);
@@ -147,23 +151,9 @@ HRESULT InvokeByDescription(const DispatchTable& table, void* interface_pointer,
 template <typename Interface>
 class DispatchImpl : public Interface {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) {
-      return E_POINTER;
-    }
-    *count = 1;
-    return S_OK;
-  }
+  HRESULT GetTypeInfoCount(UINT* count) override { return TypeInfoCountByDescription(count); }
   HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-    if (info == nullptr) {
-      return E_POINTER;
-    }
-    *info = nullptr;
-    if (index != 0) {
-      return DISP_E_BADINDEX;
-    }
-    *info = CreateTypeInfo(m_table.description);
-    return *info == nullptr ? E_OUTOFMEMORY : S_OK;
+    return TypeInfoByDescription(m_table.description, index, info);
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispids) override {
     return GetIDsOfNamesByDescription(m_table.description, names, count, dispids);

@@ -63,23 +63,9 @@ class LocalProxy final : public IDispatch {
     return count;
   }
 
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) {
-      return E_POINTER;
-    }
-    *count = 1;
-    return S_OK;
-  }
+  HRESULT GetTypeInfoCount(UINT* count) override { return TypeInfoCountByDescription(count); }
   HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-    if (info == nullptr) {
-      return E_POINTER;
-    }
-    *info = nullptr;
-    if (index != 0) {
-      return DISP_E_BADINDEX;
-    }
-    *info = CreateTypeInfo(m_description);
-    return *info == nullptr ? E_OUTOFMEMORY : S_OK;
+    return TypeInfoByDescription(m_description, index, info);
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispids) override {
     return GetIDsOfNamesByDescription(m_description, names, count, dispids);
