@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control_module/com_module.h"
+#include "control_module/ole_control.h"
 #include "control_module/site_lock.h"
 #include "identity/call_guard.h"
 #include "identity/control/cert_admin_interface.h"
@@ -38,9 +39,16 @@ void Report(VARIANT* nRet, VARIANT* sErrMsg, const IdentityResult& result) {
   Report(nRet, sErrMsg, ReportOf(result));
 }
 
-class CertAdmin : public plat::DispatchImpl<ICertAdmin>, public plat::IObjectWithSiteUrl {
+// The library's caption, which the control's placeholder drawing shows.
+constexpr char kCaption[] = "VEXA";
+
+class CertAdmin : public plat::DispatchImpl<ICertAdmin>,
+                  public plat::IObjectWithSiteUrl,
+                  public control_module::OleControl {
  public:
-  CertAdmin() : plat::DispatchImpl<ICertAdmin>(CertAdminDispatchTable()) {}
+  CertAdmin()
+      : plat::DispatchImpl<ICertAdmin>(CertAdminDispatchTable()),
+        control_module::OleControl(CLSID_CertAdmin, kCaption) {}
   ~CertAdmin() override {
     if (m_owns_state) {
       (void)GuardCall([] { return IdentityClient().Uninitialize().code; }, nullptr);
@@ -52,7 +60,8 @@ class CertAdmin : public plat::DispatchImpl<ICertAdmin>, public plat::IObjectWit
         {&IID_ICertAdmin, static_cast<ICertAdmin*>(this)},
         {&plat::IID_IDispatch, static_cast<ICertAdmin*>(this)},
         {&plat::IID_IObjectWithSiteUrl, static_cast<plat::IObjectWithSiteUrl*>(this)}};
-    return plat::QueryInterfaceFromTable(entries, 3, iid, object);
+    const HRESULT hr = plat::QueryInterfaceFromTable(entries, 3, iid, object);
+    return hr == plat::E_NOINTERFACE ? QueryControlInterface(iid, object) : hr;
   }
 
   HRESULT SetSiteUrl(plat::LPCOLESTR url) override { return m_site.SetSiteUrl(url); }
@@ -205,6 +214,9 @@ class CertAdmin : public plat::DispatchImpl<ICertAdmin>, public plat::IObjectWit
       SetCodeResult(nRet, kResultOk);
     });
   }
+
+ protected:
+  plat::IDispatch* ControlDispatch() override { return static_cast<ICertAdmin*>(this); }
 
  private:
   // The shape every method shares: the site check, the up-front typing of the texts and of

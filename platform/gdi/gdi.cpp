@@ -49,6 +49,7 @@ class DeviceContextObject : public KernelObject {
   POINT origin{0, 0};
   COLORREF text_colour = RGB(0, 0, 0);
   int bk_mode = OPAQUE;
+  UINT text_align = TA_LEFT;
 
   // Requires: mutex held.
   Raster* Target() const {
@@ -315,6 +316,29 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   // get a plausible value.
   constexpr int kLineHeight = 16;
   return kLineHeight;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return GDI_ERROR;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  return std::exchange(dc->text_align, align);
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr || text == nullptr || count < 0) {
+    return kFalse;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (Raster* target = dc->Target()) {
+    target->AddText(TextRecord{std::string(text, static_cast<std::size_t>(count)),
+                               ToDevice(*dc, RECT{x, y, x, y}), dc->text_colour,
+                               dc->text_align});
+  }
+  return kTrue;
 }
 
 DWORD GetSysColor(int index) {

@@ -81,6 +81,16 @@ int SetBkMode(HDC dc, int mode);
 // not rendered. Returns a nominal text height, 0 on failure. count -1: text is NUL-terminated.
 int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
 
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+// The alignment TextOutA places text by; returns the previous one, GDI_ERROR for a bad handle.
+UINT SetTextAlign(HDC dc, UINT align);
+// Records text at the point (x, y) (a rectangle of no size, device coordinates) with the DC's
+// text alignment as its format; glyphs are not rendered. FALSE for a bad handle or count < 0.
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count);
+
 // Colours of the classic Windows scheme; 0 for an unknown index.
 DWORD GetSysColor(int index);
 

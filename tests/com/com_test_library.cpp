@@ -3,8 +3,11 @@
 #include "tests/com/com_test_library.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "control_module/control_app.h"
+#include "control_module/ole_control.h"
 #include "control_module/site_lock.h"
 #include "platform/com/site.h"
 
@@ -23,23 +26,39 @@ const DispatchTable& TestControlTable() {
           .PropertyPut(4, "Text", VT_BSTR)
           .Method(5, "Fail")
           .Method(6, "Guarded", {Retval("nRet")})
+          .Method(7, "Embedding", {Retval("state", VT_BSTR | VT_BYREF)})
+          .PropertyGet(8, "Number", VT_I4)
+          .PropertyPut(8, "Number", VT_I4)
           .Build(),
       {Invoker<&ITestControl::Greet>(), Invoker<&ITestControl::Add>(),
        Invoker<&ITestControl::Bump>(), Invoker<&ITestControl::get_Text>(),
        Invoker<&ITestControl::put_Text>(), Invoker<&ITestControl::Fail>(),
-       Invoker<&ITestControl::Guarded>()});
+       Invoker<&ITestControl::Guarded>(), Invoker<&ITestControl::Embedding>(),
+       Invoker<&ITestControl::get_Number>(), Invoker<&ITestControl::put_Number>()});
   return table;
 }
 
-class TestControl : public DispatchImpl<ITestControl>, public IObjectWithSiteUrl {
+std::vector<control_module::PersistedProperty> TestPropertyMap() {
+  std::vector<control_module::PersistedProperty> map = control_module::ExtentPropertyMap();
+  map.push_back({u"Text", VT_BSTR, control_module::PersistedProperty::Target::Dispatch, 4});
+  map.push_back({u"Number", VT_I4, control_module::PersistedProperty::Target::Dispatch, 8});
+  return map;
+}
+
+class TestControl : public DispatchImpl<ITestControl>,
+                    public IObjectWithSiteUrl,
+                    public control_module::OleControl {
  public:
-  TestControl() : DispatchImpl<ITestControl>(TestControlTable()) {}
+  TestControl()
+      : DispatchImpl<ITestControl>(TestControlTable()),
+        OleControl(CLSID_TestControl, "ATL 3.0 : TestControl", TestPropertyMap()) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     InterfaceEntry entries[] = {{&IID_ITestControl, static_cast<ITestControl*>(this)},
                                 {&IID_IDispatch, static_cast<ITestControl*>(this)},
                                 {&IID_IObjectWithSiteUrl, static_cast<IObjectWithSiteUrl*>(this)}};
-    return QueryInterfaceFromTable(entries, 3, iid, object);
+    const HRESULT hr = QueryInterfaceFromTable(entries, 3, iid, object);
+    return hr == E_NOINTERFACE ? QueryControlInterface(iid, object) : hr;
   }
 
   HRESULT Greet(VARIANT* name, VARIANT* greeting, VARIANT* nRet) override {
@@ -83,10 +102,46 @@ class TestControl : public DispatchImpl<ITestControl>, public IObjectWithSiteUrl
     return S_OK;
   }
 
+  HRESULT Embedding(BSTR* state) override {
+    std::string text = "extent=" + std::to_string(extent().cx) + "x" + std::to_string(extent().cy);
+    if (in_place_active()) {
+      const RECTL& at = position();
+      text += " active=" + std::to_string(at.left) + "," + std::to_string(at.top) + "," +
+              std::to_string(at.right) + "," + std::to_string(at.bottom);
+    } else {
+      text += " inactive";
+    }
+    text += ui_active() ? " ui" : "";
+    text += m_loaded ? " loaded" : (initialised() ? " new" : " uninitialised");
+    *state = BstrFromGbk(text);
+    return *state != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT get_Number(LONG* value) override {
+    *value = m_number;
+    return S_OK;
+  }
+  HRESULT put_Number(LONG value) override {
+    if (value < 0) {
+      return E_INVALIDARG;
+    }
+    m_number = value;
+    return S_OK;
+  }
+  HRESULT Load(IPropertyBag* bag, IErrorLog* log) override {
+    const HRESULT hr = OleControl::Load(bag, log);
+    m_loaded = SUCCEEDED(hr);
+    return hr;
+  }
+
   HRESULT SetSiteUrl(LPCOLESTR url) override { return m_site.SetSiteUrl(url); }
   HRESULT GetSiteUrl(BSTR* url) override { return m_site.GetSiteUrl(url); }
 
+ protected:
+  IDispatch* ControlDispatch() override { return static_cast<ITestControl*>(this); }
+
  private:
+  LONG m_number = 0;
+  bool m_loaded = false;
   Bstr m_text;
   control_module::SiteLock m_site;
 };

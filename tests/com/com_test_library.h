@@ -1,5 +1,6 @@
 // The interface and identifiers of ComTest.dll, a control library built only for the tests of
-// in-process COM: registration, creation, dispatch and the module's exports.
+// in-process COM: registration, creation, dispatch, the module's exports and the embedding
+// interfaces the module gives every control.
 #pragma once
 
 #include "platform/com/dispatch_impl.h"
@@ -32,6 +33,14 @@ class ITestControl : public plat::IDispatch {
   virtual plat::HRESULT Fail() = 0;
   // 6: E_ACCESSDENIED unless the object's site is allowed, then nRet = 1.
   virtual plat::HRESULT Guarded(plat::VARIANT* nRet) = 0;
+  // 7: what the control was given as an embedded object: "extent=CXxCY" (HIMETRIC), then
+  // " active=L,T,R,B" (the in-place rectangle) or " inactive", then " ui" when UI-active, then
+  // " loaded", " new" or " uninitialised".
+  virtual plat::HRESULT Embedding(plat::BSTR* state) = 0;
+  // 8: an integer property, in the property map as "Number" beside "Text" (4) and the extent.
+  // A negative value is refused with E_INVALIDARG.
+  virtual plat::HRESULT get_Number(plat::LONG* value) = 0;
+  virtual plat::HRESULT put_Number(plat::LONG value) = 0;
 };
 
 }  // namespace comtest

@@ -500,9 +500,9 @@ duk_ret_t ActiveXObjectBody(duk_context* context) {
 
 duk_ret_t ActiveXObject(duk_context* context) { return CallNative(context, &ActiveXObjectBody); }
 
-bool SafeForScripting(const plat::CLSID& clsid) {
+bool ImplementsCategory(const plat::CLSID& clsid, const plat::CATID& category) {
   const std::string key = "CLSID\\" + plat::FormatGuid(clsid) + "\\Implemented Categories\\" +
-                          plat::FormatGuid(plat::CATID_SafeForScripting);
+                          plat::FormatGuid(category);
   plat::HKEY opened = nullptr;
   if (plat::RegOpenKeyExA(plat::HKEY_CLASSES_ROOT, key.c_str(), 0, plat::KEY_READ, &opened) != 0) {
     return false;
@@ -514,7 +514,7 @@ bool SafeForScripting(const plat::CLSID& clsid) {
 }  // namespace
 
 ControlCreation CreateControlForPage(const std::u16string& class_name,
-                                     const std::string& page_url) {
+                                     const std::string& page_url, ControlUse use) {
   ControlCreation created;
   const std::string shown = Utf16ToScriptText(class_name);
   plat::CLSID clsid = plat::GUID_NULL;
@@ -522,8 +522,13 @@ ControlCreation CreateControlForPage(const std::u16string& class_name,
     created.error = "class \"" + shown + "\" is not registered";
     return created;
   }
-  if (!SafeForScripting(clsid)) {
+  if (!ImplementsCategory(clsid, plat::CATID_SafeForScripting)) {
     created.error = "class \"" + shown + "\" is not marked safe for scripting";
+    return created;
+  }
+  if (use == ControlUse::Embedded &&
+      !ImplementsCategory(clsid, plat::CATID_SafeForInitializing)) {
+    created.error = "class \"" + shown + "\" is not marked safe for initializing";
     return created;
   }
   ComPtr<plat::IUnknown> object;

@@ -21,10 +21,16 @@ struct ControlCreation {
   std::string error;  // why nothing was created, UTF-8; "" on success
 };
 
+// How the page gets the control: by script (new ActiveXObject), or embedded by an <object>
+// element, whose parameters initialise it.
+enum class ControlUse { Scripted, Embedded };
+
 // class_name: a ProgID or a CLSID in registry form "{...}". page_url: the site given to the
-// control. Nothing is created for an unknown class or one not marked safe for scripting.
+// control. Nothing is created for an unknown class, one not marked safe for scripting, or, when
+// embedded, one not marked safe for initialising from the page's data.
 ControlCreation CreateControlForPage(const std::u16string& class_name,
-                                     const std::string& page_url);
+                                     const std::string& page_url,
+                                     ControlUse use = ControlUse::Scripted);
 
 // Defines ActiveXObject and the PageHost object on the global object.
 void InstallComBridge(duk_context* context);

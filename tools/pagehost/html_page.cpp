@@ -124,6 +124,8 @@ class Walker {
     object.line = static_cast<int>(element.start_pos.line);
     object.id = Attribute(element, "id");
     object.classid = Attribute(element, "classid");
+    object.width = Attribute(element, "width");
+    object.height = Attribute(element, "height");
     for (unsigned i = 0; i < element.children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
       if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_PARAM) {

@@ -18,9 +18,12 @@ struct PageElement {
   std::string text;
   std::string src;
   std::string language;
-  // Object: id and classid attributes, the <param> name/value pairs in order.
+  // Object: id, classid, width and height attributes as written, the <param> name/value pairs
+  // in order.
   std::string id;
   std::string classid;
+  std::string width;
+  std::string height;
   std::vector<std::pair<std::string, std::string>> params;
 };
 

@@ -10,7 +10,7 @@ TEST(HtmlPageTest, ElementsInDocumentOrderWithTheirLines) {
   const ParsedPage page = ParseHtmlPage(
       "<html><head><title> The  portal </title>\n"
       "<script src=\"a.js\"></script></head>\n"
-      "<body>Hello\n<object id=\"o\" classid=\"clsid:1234\"><param name=\"p\" value=\"v\">"
+      "<body>Hello\n<object id=\"o\" classid=\"clsid:1234\" width=\"300\" height=\"40px\"><param name=\"p\" value=\"v\">"
       "</object>\n"
       "<script language=\"VBScript\">\nx = 1</script>\n"
       "<script>\nvar y;</script> world</body></html>");
@@ -21,6 +21,8 @@ TEST(HtmlPageTest, ElementsInDocumentOrderWithTheirLines) {
   EXPECT_EQ(page.elements[0].line, 2);
   EXPECT_EQ(page.elements[1].kind, PageElement::Kind::Object);
   EXPECT_EQ(page.elements[1].classid, "clsid:1234");
+  EXPECT_EQ(page.elements[1].width, "300");
+  EXPECT_EQ(page.elements[1].height, "40px");
   ASSERT_EQ(page.elements[1].params.size(), 1u);
   EXPECT_EQ(page.elements[1].params[0].second, "v");
   EXPECT_FALSE(IsJavaScriptLanguage(page.elements[2].language));

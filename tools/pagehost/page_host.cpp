@@ -102,6 +102,8 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
     AttachSession(context, &session);
     InstallComBridge(context);
     InstallPageGlobals(context, page.title);
+    // After the engine, so the controls are closed while the page's script still holds them.
+    PageObjects objects;
     engine.StartClock();
 
     for (const PageElement& element : page.elements) {
@@ -112,13 +114,19 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
         if (element.classid.empty()) {
           continue;
         }
-        ControlCreation created =
-            CreateControlForPage(ClassOfObject(element.classid), session.url.Text());
+        ControlCreation created = CreateControlForPage(
+            ClassOfObject(element.classid), session.url.Text(), ControlUse::Embedded);
         if (!created.object) {
           page_error(element.line, "<object id=\"" + element.id + "\">: " + created.error);
           continue;
         }
-        RegisterPageObject(context, element.id, created.object.get());
+        const PageObjects::Outcome embedded = objects.Embed(element, created.object.get());
+        if (!embedded.error.empty()) {
+          page_error(element.line, "<object id=\"" + element.id + "\">: " + embedded.error);
+        }
+        if (embedded.scriptable) {
+          RegisterPageObject(context, element.id, created.object.get());
+        }
         continue;
       }
       if (!IsJavaScriptLanguage(element.language)) {
@@ -166,6 +174,8 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
     if (engine.timed_out()) {
       visit.stopped = true;
     }
+    visit.objects = objects.objects();
+    objects.CloseAll();
     session.timers = nullptr;
   }
   if (visit.stopped) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/pagehost/js_engine.h"
+#include "tools/pagehost/page_objects.h"
 
 namespace pagehost {
 
@@ -25,6 +26,9 @@ struct PageVisit {
   std::string text;         // the body's text, then what document.write wrote; UTF-8
   int script_errors = 0;    // script errors and refused controls
   bool stopped = false;     // by the time limit
+  // The <object> controls embedded in the page, in document order, as they stood when the
+  // page's scripts and timers had run.
+  std::vector<PageObject> objects;
 };
 
 class PageHost {

@@ -14,6 +14,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
+#include "platform/registry/registry_api.h"
 #include "platform/text/gbk.h"
 #include "platform/testing/temp_machine.h"
 
@@ -21,6 +22,7 @@ namespace pagehost {
 namespace {
 
 constexpr char kLibrary[] = "C:\\WINDOWS\\system32\\ComTest.dll";
+constexpr char kTestClassId[] = "clsid:3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11";
 
 class PageServer {
  public:
@@ -261,6 +263,128 @@ TEST_F(PageHostTest, FilePagesLoadFromTheMachinesDrives) {
   EXPECT_EQ(visits[0].status_code, 200) << Report();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"file: function -> IDOK"});
 }
+
+// An <object> as the browser hosts it: the element's size and its <param> values reach the control
+// through its property bag (names without regard to case, unknown ones left unread), then it is
+// activated in place on the page's window below the one before and drawn; a control made by
+// script is neither initialised nor activated.
+TEST_F(PageHostTest, ObjectsGetTheirParamsAndSizeAndAreActivatedInPlace) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK", "MessageBox IDOK"});
+  auto visits = OpenPage(std::string(R"(<html><body>
+<object id="first" classid=")") + kTestClassId + R"(" width="300" height=" 40px ">
+  <param name="Text" value="王小明"><param name="number" value="42">
+  <param name="Unknown" value="ignored"><param name="_cx" value="1"></object>
+<object id="second" classid=")" + kTestClassId + R"("><param name="_CX" value="2540"></object>
+<script>
+alert(first.Embedding() + " " + first.Text + " " + first.Number);
+alert(second.Embedding() + " " + second.Text + " " + second.Number);
+alert(new ActiveXObject("ComTest.Control").Embedding());
+</script></body></html>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  // 300 x 40 pixels at 96 per inch in HIMETRIC; the element's width wins over a "_cx" param.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "extent=7938x1058 active=0,0,300,40 loaded 王小明 42 -> IDOK",
+                         "extent=2540x5080 active=0,40,96,232 loaded  0 -> IDOK",
+                         "extent=5080x5080 inactive uninitialised -> IDOK"}));
+  ASSERT_EQ(visits[0].objects.size(), 2u);
+  EXPECT_EQ(visits[0].objects[0].id, "first");
+  EXPECT_TRUE(visits[0].objects[0].active);
+  EXPECT_EQ(visits[0].objects[0].shows, "ATL 3.0 : TestControl");
+  EXPECT_EQ(visits[0].objects[1].position.top, 40);
+  EXPECT_EQ(visits[0].objects[1].position.bottom, 232);
+}
+
+// The identity control on a portal page, as the portal embeds it: the size reaches it through its
+// property map (its extent only; the page's other params are not its), it is activated in place
+// and draws its caption, and the page calls it.
+TEST_F(PageHostTest, IdentityControlIsHostedAsAnObject) {
+  constexpr char kVexa[] = "C:\\WINDOWS\\system32\\VEXA.dll";
+  std::filesystem::copy_file(VEXA_LIBRARY_FILE, m_temp.Host(kVexa));
+  ASSERT_EQ(plat::RegisterServerLibrary(kVexa, plat::RegistrarAction::Register), plat::S_OK);
+  Answer({"MessageBox IDOK"});
+  auto visits = OpenPage(R"(<html><body>
+<object id="admin" classid="clsid:A1B311EC-0F6B-48EC-816D-105088A17D9B" width="120" height="30">
+  <param name="UserName" value="王小明"><param name="_cy" value="99"></object>
+<script>admin.Test(); alert(typeof admin.GetUserID);</script></body></html>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"function -> IDOK"});
+  ASSERT_EQ(visits[0].objects.size(), 1u);
+  EXPECT_TRUE(visits[0].objects[0].active);
+  EXPECT_EQ(visits[0].objects[0].position.right, 120);
+  EXPECT_EQ(visits[0].objects[0].position.bottom, 30);
+  EXPECT_EQ(visits[0].objects[0].shows, "VEXA");
+  (void)plat::RegisterServerLibrary(kVexa, plat::RegistrarAction::Unregister);
+}
+
+struct ObjectCase {
+  const char* name;
+  std::string element;   // the <object> element, its id "o"
+  const char* shown;     // what the page's alert shows
+  const char* reported;  // a part of the report, "" when nothing is reported
+  bool safe_for_initializing = true;
+};
+
+class PageObjectTest : public PageHostTest, public ::testing::WithParamInterface<ObjectCase> {};
+
+TEST_P(PageObjectTest, BadObjectsAreRefusedOrLeftAtTheirDefaultsAndThePageGoesOn) {
+  Answer({"MessageBox IDOK"});
+  if (!GetParam().safe_for_initializing) {
+    ASSERT_EQ(plat::RegDeleteKeyA(plat::HKEY_CLASSES_ROOT,
+                                  "CLSID\\{3C9A1E27-5B4D-4E8F-9A21-6D7C8B9E0F11}\\Implemented "
+                                  "Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}"),
+              0);
+  }
+  auto visits = OpenPage("<html><body>\n" + GetParam().element + R"(
+<script>
+alert(typeof o === "undefined" ? "none" : o.Embedding() + " " + o.Number + " " + o.Text.length);
+</script></body></html>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{std::string(GetParam().shown) + " -> IDOK"})
+      << Report();
+  if (*GetParam().reported == '\0') {
+    EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  } else {
+    EXPECT_NE(Report().find("page.html line 2: <object id=\"o\">: "), std::string::npos);
+    EXPECT_NE(Report().find(GetParam().reported), std::string::npos) << Report();
+  }
+}
+
+std::string TestObject(const std::string& attributes, const std::string& params) {
+  return std::string("<object id=\"o\" classid=\"") + kTestClassId + "\"" + attributes + ">" +
+         params + "</object>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, PageObjectTest,
+    ::testing::Values(
+        ObjectCase{"WithoutClassid", "<object id=\"o\"><param name=\"Text\" value=\"x\"></object>",
+                   "none", ""},
+        ObjectCase{"UnknownClass", "<object id=\"o\" classid=\"clsid:not-a-class\"></object>",
+                   "none", "class \"{not-a-class}\" is not registered"},
+        ObjectCase{"UnknownParamsOnly",
+                   TestObject("", "<param name=\"Colour\" value=\"red\"><param value=\"x\">"
+                                  "<param name=\"\">"),
+                   "extent=5080x5080 active=0,0,192,192 loaded 0 0", ""},
+        // Sizes that are no usable number of pixels leave the control's own extent; values that
+        // do not fit their property leave its default.
+        ObjectCase{"HugeValues",
+                   TestObject(" width=\"99999999999\" height=\"-5\"",
+                              "<param name=\"Number\" value=\"99999999999\">"
+                              "<param name=\"_cy\" value=\"4000000000\">"
+                              "<param name=\"Text\" value=\"" + std::string(100000, 'x') + "\">"),
+                   "extent=5080x5080 active=0,0,192,192 loaded 0 100000", ""},
+        ObjectCase{"UnconvertibleAndNegativeExtent",
+                   TestObject(" width=\"50%\"", "<param name=\"_cx\" value=\"-100\">"
+                                                 "<param name=\"_cy\" value=\"wide\">"
+                                                 "<param name=\"Number\" value=\"seven\">"),
+                   "extent=5080x5080 active=0,0,192,192 loaded 0 0", ""},
+        ObjectCase{"RefusedParam", TestObject("", "<param name=\"Number\" value=\"-1\">"), "none",
+                   "the control refused its parameters (0x80070057)"},
+        ObjectCase{"NotSafeForInitializing", TestObject("", ""), "none",
+                   "is not marked safe for initializing", false}),
+    [](const ::testing::TestParamInfo<ObjectCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace pagehost
