@@ -1,6 +1,8 @@
-// The bridge between Duktape and IDispatch: a Proxy per control whose get and set traps map
-// names to DISPIDs (through the control's type description when it gives one), method objects
-// cached per name, and VARIANT conversion in both directions.
+// The bridge between Duktape and IDispatch: a Proxy per control whose traps map names to DISPIDs
+// (through the control's type description when it gives one), and VARIANT conversion in both
+// directions. A described control's methods and property getters are made once, as own
+// properties of the proxy's target, so the page's reads of them call no trap; a control without
+// a description gets a get trap that makes method objects per name on first use.
 #include "tools/pagehost/com_bridge.h"
 
 #include <array>
@@ -51,6 +53,7 @@ struct ControlHandle {
   std::optional<plat::TypeDescription> description;
   std::map<std::string, DISPID> dispids;      // by name as the page wrote it
   std::map<std::string, MethodEntry> methods;  // by name as the page wrote it
+  std::map<std::string, MethodEntry> getters;  // described properties, by their name
   std::string name;                            // the interface's name, for messages
 };
 
@@ -357,6 +360,50 @@ duk_ret_t MethodCallBody(duk_context* context) {
 
 duk_ret_t MethodCall(duk_context* context) { return CallNative(context, &MethodCallBody); }
 
+// Pushes the value of property dispid, read through IDispatch. A failure is the page's error,
+// except DISP_E_MEMBERNOTFOUND for a member whose shape is unknown, which answers false (it may
+// be a method) with nothing pushed.
+bool PushPropertyValue(duk_context* context, ControlHandle& handle, const std::string& name,
+                       DISPID dispid, MemberShape shape) {
+  plat::DISPPARAMS params{nullptr, nullptr, 0, 0};
+  plat::Variant result;
+  plat::EXCEPINFO exception{};
+  plat::UINT argument_error = 0;
+  const HRESULT hr =
+      handle.dispatch->Invoke(dispid, plat::GUID_NULL, plat::LOCALE_USER_DEFAULT,
+                              plat::DISPATCH_PROPERTYGET, &params, result.get(), &exception,
+                              &argument_error);
+  if (SUCCEEDED(hr)) {
+    PushVariant(context, *result);
+    return true;
+  }
+  if (shape == MemberShape::Property || hr != plat::DISP_E_MEMBERNOTFOUND) {
+    ThrowCallFailure(handle, name, hr, exception);
+  }
+  return false;
+}
+
+// Pushes a new native function that finds entry through its hidden "method" pointer and keeps
+// the control's script object (at target) alive while it lives.
+void PushMemberFunction(duk_context* context, duk_idx_t target, duk_c_function function,
+                        duk_idx_t nargs, MethodEntry* entry) {
+  target = duk_normalize_index(context, target);
+  duk_push_c_function(context, function, nargs);
+  duk_dup(context, target);
+  duk_put_prop_literal(context, -2, HIDDEN("target"));
+  duk_push_pointer(context, entry);
+  duk_put_prop_literal(context, -2, HIDDEN("method"));
+}
+
+// A method object for name: one function object per name, which keeps the control alive while
+// it lives.
+void PushMethodObject(duk_context* context, duk_idx_t target, ControlHandle& handle,
+                      const std::string& name, DISPID dispid) {
+  MethodEntry& method = handle.methods[name];
+  method = MethodEntry{&handle, dispid, MayWriteArguments(handle, dispid), name};
+  PushMemberFunction(context, target, &MethodCall, DUK_VARARGS, &method);
+}
+
 // Proxy get trap: (target, key, receiver).
 duk_ret_t GetTrapBody(duk_context* context) {
   if (!duk_is_string(context, 1) || duk_is_symbol(context, 1)) {
@@ -386,37 +433,35 @@ duk_ret_t GetTrapBody(duk_context* context) {
     return 1;
   }
   MemberShape shape = ShapeOf(*handle, *dispid);
-  if (shape != MemberShape::Method) {
-    plat::DISPPARAMS params{nullptr, nullptr, 0, 0};
-    plat::Variant result;
-    plat::EXCEPINFO exception{};
-    plat::UINT argument_error = 0;
-    const HRESULT hr =
-        handle->dispatch->Invoke(*dispid, plat::GUID_NULL, plat::LOCALE_USER_DEFAULT,
-                                 plat::DISPATCH_PROPERTYGET, &params, result.get(), &exception,
-                                 &argument_error);
-    if (SUCCEEDED(hr)) {
-      PushVariant(context, *result);
-      return 1;
-    }
-    if (shape == MemberShape::Property || hr != plat::DISP_E_MEMBERNOTFOUND) {
-      ThrowCallFailure(*handle, name, hr, exception);
-    }
+  if (shape != MemberShape::Method && PushPropertyValue(context, *handle, name, *dispid, shape)) {
+    return 1;
   }
-  // A method: one function object per name, which keeps the control alive while it lives.
-  MethodEntry& method = handle->methods[name];
-  method = MethodEntry{handle, *dispid, MayWriteArguments(*handle, *dispid), name};
-  duk_push_c_function(context, &MethodCall, DUK_VARARGS);
-  duk_dup(context, 0);
-  duk_put_prop_literal(context, -2, HIDDEN("target"));
-  duk_push_pointer(context, &method);
-  duk_put_prop_literal(context, -2, HIDDEN("method"));
+  PushMethodObject(context, 0, *handle, name, *dispid);
   duk_get_prop_literal(context, 0, HIDDEN("methods"));
   duk_dup(context, 1);
   duk_dup(context, -3);
   duk_put_prop(context, -3);
   duk_pop(context);
   return 1;
+}
+
+// The getter of a described property: reads it through IDispatch on every read, as the get trap
+// does.
+duk_ret_t PropertyGetterBody(duk_context* context) {
+  duk_push_current_function(context);
+  duk_get_prop_literal(context, -1, HIDDEN("method"));
+  MethodEntry* entry = static_cast<MethodEntry*>(duk_get_pointer(context, -1));
+  duk_pop_2(context);
+  if (entry == nullptr || entry->handle == nullptr) {
+    throw ScriptError("the control has gone");
+  }
+  (void)PushPropertyValue(context, *entry->handle, entry->name, entry->dispid,
+                          MemberShape::Property);
+  return 1;
+}
+
+duk_ret_t PropertyGetter(duk_context* context) {
+  return CallNative(context, &PropertyGetterBody);
 }
 
 duk_ret_t GetTrap(duk_context* context) { return CallNative(context, &GetTrapBody); }
@@ -557,6 +602,48 @@ ControlCreation CreateControlForPage(const std::u16string& class_name,
   return created;
 }
 
+namespace {
+
+// Defines key (on top of the stack, above its value or getter) on the object at target:
+// configurable, so the set trap's invariant checks never refuse a put the control accepts, and
+// not enumerable, as the trap's members were not.
+void DefineHiddenMember(duk_context* context, duk_idx_t target, duk_uint_t value_flags) {
+  duk_def_prop(context, target,
+               value_flags | DUK_DEFPROP_HAVE_CONFIGURABLE | DUK_DEFPROP_CONFIGURABLE |
+                   DUK_DEFPROP_HAVE_ENUMERABLE);
+}
+
+// The members of a described control as own properties of the proxy's target, made once: the
+// engine finds them without calling a trap. A name is resolved as the get trap resolves it (the
+// first member of that name, without regard to case), so each reads as before; other names fall
+// to the target's prototype, Object.prototype, as the get trap's cache of method objects did.
+void DefineDescribedMembers(duk_context* context, duk_idx_t target, ControlHandle& handle) {
+  target = duk_normalize_index(context, target);
+  for (const plat::MemberDescription& member : handle.description->members) {
+    if (handle.methods.count(member.name) != 0 || handle.getters.count(member.name) != 0) {
+      continue;
+    }
+    std::optional<DISPID> dispid = LookUp(handle, member.name);
+    if (!dispid) {
+      continue;
+    }
+    duk_push_lstring(context, member.name.data(), member.name.size());
+    if (ShapeOf(handle, *dispid) == MemberShape::Method) {
+      PushMethodObject(context, target, handle, member.name, *dispid);
+      DefineHiddenMember(context, target,
+                         DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_HAVE_WRITABLE |
+                             DUK_DEFPROP_WRITABLE);
+    } else {
+      MethodEntry& getter = handle.getters[member.name];
+      getter = MethodEntry{&handle, *dispid, false, member.name};
+      PushMemberFunction(context, target, &PropertyGetter, 0, &getter);
+      DefineHiddenMember(context, target, DUK_DEFPROP_HAVE_GETTER);
+    }
+  }
+}
+
+}  // namespace
+
 void PushControlObject(duk_context* context, IDispatch* object) {
   auto handle = std::make_unique<ControlHandle>();
   handle->dispatch = ComPtr<IDispatch>(object);
@@ -576,7 +663,14 @@ void PushControlObject(duk_context* context, IDispatch* object) {
   duk_push_c_function(context, &FinalizeControl, 1);
   duk_set_finalizer(context, -2);
   duk_push_global_stash(context);
-  duk_get_prop_string(context, -1, HIDDEN("controlHandler"));
+  if (raw->description) {
+    // Every read of a described member is then an ordinary property read of the target; the
+    // proxy keeps only the set and has traps, so puts and "in" go through IDispatch as before.
+    DefineDescribedMembers(context, -2, *raw);
+    duk_get_prop_string(context, -1, HIDDEN("describedControlHandler"));
+  } else {
+    duk_get_prop_string(context, -1, HIDDEN("controlHandler"));
+  }
   duk_remove(context, -2);
   duk_push_proxy(context, 0);
   // Hidden keys bypass the traps, so the proxy itself carries the handle too: a control passed
@@ -595,6 +689,14 @@ void InstallComBridge(duk_context* context) {
   duk_push_c_function(context, &HasTrap, 2);
   duk_put_prop_string(context, -2, "has");
   duk_put_prop_string(context, -2, HIDDEN("controlHandler"));
+  // Described controls: no get trap, and no prototype, so a read that finds its member on the
+  // target costs one failed look-up of "get" here.
+  duk_push_bare_object(context);
+  duk_push_c_function(context, &SetTrap, 4);
+  duk_put_prop_string(context, -2, "set");
+  duk_push_c_function(context, &HasTrap, 2);
+  duk_put_prop_string(context, -2, "has");
+  duk_put_prop_string(context, -2, HIDDEN("describedControlHandler"));
   duk_pop(context);
 
   duk_push_c_function(context, &ControlToString, 0);

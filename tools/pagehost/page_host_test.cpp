@@ -146,6 +146,33 @@ alert(counter + " " + PageHost.outValues[0] + " " + c.Guarded());
                                                "4 你好, 小明 -> IDOK", "41 42 1 -> IDOK"}));
 }
 
+// What a page sees of a control object besides its calls: the same method object each read,
+// members not enumerable, "in" and puts through the control's names, unknown names undefined to
+// read and refused to write, Object.prototype's toString and valueOf.
+TEST_F(PageHostTest, ControlObjectsAnswerLikeTheControl) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK"});
+  auto visits = OpenPage(R"(<script>
+var c = new ActiveXObject("ComTest.Control");
+var keys = 0;
+for (var k in c) { ++keys; }
+c.Number = 7;
+var refused = "";
+try { c.Nothing = 1; } catch (e) { refused = "refused"; }
+alert([c.Add === c.Add, typeof c.Add, keys, "Add" in c, "Nothing" in c, typeof c.Nothing,
+       c.Number, refused, String(c), c.toString(), "" + c, c.valueOf() === c,
+       c.Add.call(null, 1, 2)].join(" "));
+var dropped = c.Add;
+c = null;
+alert(dropped(20, 22));
+</script>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "true function 0 true false undefined 7 refused [object Object] [object Object] "
+                         "[object Object] true 3 -> IDOK",
+                         "42 -> IDOK"}));
+}
+
 TEST_F(PageHostTest, AlertAndConfirmAreTheFrontEndsMessageBoxes) {
   Answer({"MessageBox IDOK", "MessageBox IDCANCEL", "MessageBox IDOK"});
   OpenPage(R"(<script>
