@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/com/activation.h"
 #include "platform/com/com_registry_internal.h"
 #include "platform/com/component_categories.h"
 #include "platform/com/inproc_server.h"
+#include "platform/com/ole_control.h"
+#include "platform/com/persist.h"
 #include "platform/com/site.h"
+#include "platform/gdi/gdi.h"
 #include "platform/testing/temp_machine.h"
 #include "tests/com/com_test_library.h"
 
@@ -249,6 +253,119 @@ TEST_F(ComLibraryCallTest, ServesOnlyAllowedSites) {
   ASSERT_EQ(site->SetSiteUrl(u"https://portal.vexa.example/entry.htm"), S_OK);
   ASSERT_EQ(Call(u"Guarded", {}, result.get()), S_OK);
   EXPECT_EQ(result->iVal, 1);
+}
+
+// A container's side of one control that records what the control asked of it, in order.
+class RecordingSite : public IOleClientSite, public IOleInPlaceSite {
+ public:
+  explicit RecordingSite(HRESULT can_activate) : m_can_activate(can_activate) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    InterfaceEntry entries[] = {{&IID_IOleClientSite, static_cast<IOleClientSite*>(this)},
+                                {&IID_IUnknown, static_cast<IOleClientSite*>(this)},
+                                {&IID_IOleInPlaceSite, static_cast<IOleInPlaceSite*>(this)}};
+    return QueryInterfaceFromTable(entries, 3, iid, object);
+  }
+  HRESULT SaveObject() override { return Note("SaveObject"); }
+  HRESULT GetContainer(IUnknown**) override { return E_NOINTERFACE; }
+  HRESULT ShowObject() override { return S_OK; }
+  HRESULT OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
+  HRESULT GetWindow(HWND* window) override {
+    *window = reinterpret_cast<HWND>(this);
+    return S_OK;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT CanInPlaceActivate() override {
+    Note("CanInPlaceActivate");
+    return m_can_activate;
+  }
+  HRESULT OnInPlaceActivate() override { return Note("OnInPlaceActivate"); }
+  HRESULT OnUIActivate() override { return Note("OnUIActivate"); }
+  HRESULT GetWindowContext(RECTL* position, RECTL* clip) override {
+    *position = RECTL{10, 20, 110, 70};
+    *clip = *position;
+    return S_OK;
+  }
+  HRESULT OnUIDeactivate(BOOL) override { return Note("OnUIDeactivate"); }
+  HRESULT OnInPlaceDeactivate() override { return Note("OnInPlaceDeactivate"); }
+  HRESULT OnPosRectChange(const RECTL* position) override {
+    return Note("OnPosRectChange " + std::to_string(position->right - position->left) + "x" +
+                std::to_string(position->bottom - position->top));
+  }
+  std::string calls;
+
+ private:
+  HRESULT Note(const std::string& call) {
+    calls += (calls.empty() ? "" : ", ") + call;
+    return S_OK;
+  }
+  HRESULT m_can_activate;
+};
+
+// The container's calls in the browser's order, and what the control does with each: activation
+// asks the site and takes its rectangle, a new extent while active is reported to the site, the
+// view draws the placeholder, closing deactivates and letting the site go releases it.
+TEST_F(ComLibraryCallTest, EmbeddingFollowsTheContainersCalls) {
+  ComPtr<IOleObject> object;
+  ASSERT_EQ(m_control.As(IID_IOleObject, &object), S_OK);
+  auto* site = new ComObject<RecordingSite>(nullptr, S_OK);
+  ComPtr<IOleClientSite> site_reference(static_cast<IOleClientSite*>(site));
+  DWORD status = 0;
+  ASSERT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
+  EXPECT_NE(status & OLEMISC_SETCLIENTSITEFIRST, 0u);
+  ASSERT_EQ(object->SetClientSite(site_reference.get()), S_OK);
+  ComPtr<IPersistPropertyBag> persist;
+  ASSERT_EQ(object.As(IID_IPersistPropertyBag, &persist), S_OK);
+  ASSERT_EQ(persist->InitNew(), S_OK);
+  EXPECT_EQ(persist->InitNew(), E_UNEXPECTED);
+
+  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  EXPECT_EQ(site->calls, "CanInPlaceActivate, OnInPlaceActivate");
+  Variant state;
+  ASSERT_EQ(Call(u"Embedding", {}, state.get()), S_OK);
+  EXPECT_EQ(ReadGbk(*state), "extent=5080x5080 active=10,20,110,70 new");
+  const SIZEL larger{2540, 1270};
+  ASSERT_EQ(object->SetExtent(DVASPECT_CONTENT, &larger), S_OK);
+  EXPECT_EQ(object->SetExtent(2, &larger), DV_E_DVASPECT);
+
+  ComPtr<IViewObject2> view;
+  ASSERT_EQ(m_control.As(IID_IViewObject2, &view), S_OK);
+  auto surface = std::make_shared<Raster>(200, 100);
+  HDC dc = CreateSurfaceDC(surface);
+  const RECTL bounds{0, 0, 101, 51};
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, dc, &bounds), S_OK);
+  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, &bounds), E_INVALIDARG);
+  DeleteDC(dc);
+  ASSERT_EQ(surface->texts().size(), 1u);
+  EXPECT_EQ(surface->texts()[0].text, "ATL 3.0 : TestControl");
+  EXPECT_EQ(surface->texts()[0].rect.left, 50);
+  EXPECT_EQ(surface->texts()[0].rect.top, 25);
+  EXPECT_EQ(surface->texts()[0].format, TA_CENTER | TA_BASELINE);
+
+  ASSERT_EQ(object->Close(OLECLOSE_NOSAVE), S_OK);
+  EXPECT_EQ(site->calls,
+            "CanInPlaceActivate, OnInPlaceActivate, OnPosRectChange 96x48, OnInPlaceDeactivate");
+  ASSERT_EQ(object->SetClientSite(nullptr), S_OK);
+  // The control holds no reference on the site any more: this one is the last.
+  EXPECT_EQ(site_reference->AddRef(), 2u);
+  site_reference->Release();
+}
+
+TEST_F(ComLibraryCallTest, SiteThatRefusesActivationLeavesTheControlInactive) {
+  ComPtr<IOleObject> object;
+  ASSERT_EQ(m_control.As(IID_IOleObject, &object), S_OK);
+  auto* site = new ComObject<RecordingSite>(nullptr, S_FALSE);
+  ComPtr<IOleClientSite> site_reference(static_cast<IOleClientSite*>(site));
+  EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, nullptr),
+            E_UNEXPECTED);  // no site yet
+  EXPECT_EQ(object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, site_reference.get(), 0, nullptr,
+                           nullptr),
+            E_FAIL);
+  EXPECT_EQ(site->calls, "CanInPlaceActivate");
+  Variant state;
+  ASSERT_EQ(Call(u"Embedding", {}, state.get()), S_OK);
+  EXPECT_EQ(ReadGbk(*state), "extent=5080x5080 inactive uninitialised");
+  ASSERT_EQ(object->SetClientSite(nullptr), S_OK);
 }
 
 TEST_F(ComLibraryTest, RefusesClassesThatCannotBeCreated) {

@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
     std::printf("\n== %s (status %d)\n", visit.url.c_str(), visit.status_code);
     std::printf("title: %s\n", visit.title.c_str());
     std::printf("text:  %s\n", visit.text.c_str());
+    for (const pagehost::PageObject& object : visit.objects) {
+      std::printf("object %s: %s at %d,%d %dx%d, shows \"%s\"\n", object.id.c_str(),
+                  object.active ? "active" : "not active", object.position.left,
+                  object.position.top, object.position.right - object.position.left,
+                  object.position.bottom - object.position.top, object.shows.c_str());
+    }
     errors += visit.script_errors;
   }
   return errors == 0 ? 0 : 1;

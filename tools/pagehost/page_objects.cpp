@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/text/gbk.h"
 #include "platform/ui/window.h"
 #include "tools/pagehost/page_property_bag.h"
 
@@ -136,7 +137,8 @@ std::string DrawnTexts(plat::IUnknown* control, const plat::RECTL& position) {
   plat::DeleteDC(dc);
   std::string shows;
   for (const plat::TextRecord& text : surface->texts()) {
-    shows += (shows.empty() ? "" : "|") + text.text;
+    // Controls draw GBK text, as every narrow text of the machine.
+    shows += (shows.empty() ? "" : "|") + plat::GbkToUtf8(text.text);
   }
   return shows;
 }
