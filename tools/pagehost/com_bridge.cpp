@@ -322,12 +322,11 @@ void KeepOutValues(duk_context* context, ArgumentArray& arguments) {
   duk_pop_2(context);
 }
 
+const MethodEntry* CurrentMemberEntry(duk_context* context);
+
 duk_ret_t MethodCallBody(duk_context* context) {
   const duk_idx_t count = duk_get_top(context);
-  duk_push_current_function(context);
-  duk_get_prop_literal(context, -1, HIDDEN("method"));
-  const MethodEntry* method = static_cast<const MethodEntry*>(duk_get_pointer(context, -1));
-  duk_pop_2(context);
+  const MethodEntry* method = CurrentMemberEntry(context);
   ControlHandle* handle = method != nullptr ? method->handle : nullptr;
   if (handle == nullptr) {
     throw ScriptError("the control has gone");
@@ -391,8 +390,25 @@ void PushMemberFunction(duk_context* context, duk_idx_t target, duk_c_function f
   duk_push_c_function(context, function, nargs);
   duk_dup(context, target);
   duk_put_prop_literal(context, -2, HIDDEN("target"));
-  duk_push_pointer(context, entry);
-  duk_put_prop_literal(context, -2, HIDDEN("method"));
+  const duk_int_t slot = SessionOf(context).engine->AddNativeSlot(entry);
+  if (slot != 0) {
+    duk_set_magic(context, -1, slot);
+  } else {
+    duk_push_pointer(context, entry);
+    duk_put_prop_literal(context, -2, HIDDEN("method"));
+  }
+}
+
+// The entry of the running member function (PushMemberFunction).
+const MethodEntry* CurrentMemberEntry(duk_context* context) {
+  if (const void* slot = ScriptEngine::CurrentNativeSlot(context)) {
+    return static_cast<const MethodEntry*>(slot);
+  }
+  duk_push_current_function(context);
+  duk_get_prop_literal(context, -1, HIDDEN("method"));
+  const auto* entry = static_cast<const MethodEntry*>(duk_get_pointer(context, -1));
+  duk_pop_2(context);
+  return entry;
 }
 
 // A method object for name: one function object per name, which keeps the control alive while
@@ -448,10 +464,7 @@ duk_ret_t GetTrapBody(duk_context* context) {
 // The getter of a described property: reads it through IDispatch on every read, as the get trap
 // does.
 duk_ret_t PropertyGetterBody(duk_context* context) {
-  duk_push_current_function(context);
-  duk_get_prop_literal(context, -1, HIDDEN("method"));
-  MethodEntry* entry = static_cast<MethodEntry*>(duk_get_pointer(context, -1));
-  duk_pop_2(context);
+  const MethodEntry* entry = CurrentMemberEntry(context);
   if (entry == nullptr || entry->handle == nullptr) {
     throw ScriptError("the control has gone");
   }

@@ -55,6 +55,27 @@ void ScriptEngine::StartClock() {
   m_deadline_micros = m_clock.MonotonicMicros() + m_limits.time_limit_ms * 1000;
 }
 
+duk_int_t ScriptEngine::AddNativeSlot(const void* pointer) {
+  // Magic is a signed 16-bit value; 0 stays "no slot".
+  constexpr std::size_t kMaxSlots = 32767;
+  if (m_native_slots.size() >= kMaxSlots) {
+    return 0;
+  }
+  m_native_slots.push_back(pointer);
+  return static_cast<duk_int_t>(m_native_slots.size());
+}
+
+const void* ScriptEngine::CurrentNativeSlot(duk_context* context) {
+  const duk_int_t magic = duk_get_current_magic(context);
+  if (magic <= 0) {
+    return nullptr;
+  }
+  duk_memory_functions functions;
+  duk_get_memory_functions(context, &functions);
+  const auto* engine = static_cast<const ScriptEngine*>(functions.udata);
+  return engine->m_native_slots[static_cast<std::size_t>(magic) - 1];
+}
+
 bool ScriptEngine::CheckTimeOut() {
   if (!m_timed_out && m_clock.MonotonicMicros() >= m_deadline_micros) {
     m_timed_out = true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <duktape.h>
 
@@ -64,6 +65,15 @@ class ScriptEngine {
   // The memory the heap holds now.
   std::size_t used_bytes() const { return m_used_bytes; }
 
+  // A native function that needs a pointer of its own (a control's member) finds it by the
+  // function's magic, a cheaper read than a property of the function on every call. Returns the
+  // magic to give the function, 0 when every slot is taken (the caller then keeps the pointer
+  // elsewhere). The pointer stays in its slot for the heap's life; its owner keeps it valid while
+  // the function can be called.
+  duk_int_t AddNativeSlot(const void* pointer);
+  // The pointer of the running native function's slot; nullptr when its magic is 0.
+  static const void* CurrentNativeSlot(duk_context* context);
+
  private:
   static void* Allocate(void* udata, duk_size_t size);
   static void* Reallocate(void* udata, void* pointer, duk_size_t size);
@@ -75,6 +85,7 @@ class ScriptEngine {
   std::int64_t m_deadline_micros = INT64_MAX;
   bool m_timed_out = false;
   std::size_t m_used_bytes = 0;
+  std::vector<const void*> m_native_slots;
   duk_context* m_context = nullptr;
 };
 
