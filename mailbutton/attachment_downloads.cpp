@@ -70,12 +70,20 @@ void MakeFolderTree(plat::FileSystem& fs, const std::string& host_folder) {
   }
 }
 
+// The wait window (template 204): made from its template and shown, but never put to the
+// front-end, since nobody acts in it and a script should not have to expect one per file.
+class CDownloadWaitDlg : public plat::Dialog {
+ public:
+  CDownloadWaitDlg() : plat::Dialog(DorvikResources(), kDownloadWaitDialogId) {}
+  bool Open() { return CreateFromTemplate(); }
+};
+
 // The small window shown while one fetch runs; the messages already waiting are dispatched once
 // so that it paints.
 class WaitWindow {
  public:
-  WaitWindow() : m_dialog(DorvikResources(), kDownloadWaitDialogId) {
-    if (m_dialog.Create()) {
+  WaitWindow() {
+    if (m_dialog.Open()) {
       m_dialog.ShowWindow(plat::SW_SHOW);
     }
     plat::MSG msg;
@@ -91,7 +99,7 @@ class WaitWindow {
   void Hide() { m_dialog.ShowWindow(plat::SW_HIDE); }
 
  private:
-  plat::Dialog m_dialog;
+  CDownloadWaitDlg m_dialog;
 };
 
 bool FetchShowingWait(FetchedAttachment& fetched, const std::string& url,

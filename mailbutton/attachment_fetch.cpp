@@ -101,7 +101,11 @@ bool FetchedAttachment::CommitTo(const std::string& target) {
     return false;
   }
   plat::FileSystem& fs = plat::CurrentMachine().fs();
-  plat::Status flushed = m_temporary.file->Flush();
+  // A file that replaces another reaches the disk before the rename, so that a power cut cannot
+  // leave a broken file where a whole one was; a new name has nothing to lose and is not waited
+  // for.
+  plat::Status flushed =
+      fs.Stat(target).ok() ? m_temporary.file->Flush() : plat::Status::Ok();
   if (flushed.ok() && fs.Rename(m_temporary.path, target).ok()) {
     (void)m_temporary.file->Close();
     m_temporary.file.reset();

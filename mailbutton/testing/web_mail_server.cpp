@@ -87,8 +87,28 @@ void WebMailServer::AddDownload(const std::string& path, const std::string& byte
   m_downloads[path] = Download{bytes.size(), false, bytes, headers};
 }
 
+namespace {
+
+// One period of the download pattern, so a large body is sent by plain copies.
+constexpr std::size_t kPatternPeriod = 1 << 16;
+
+const char* PatternTable() {
+  static const std::string* const table = [] {
+    auto* made = new std::string(kPatternPeriod, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : *made) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(state >> 24);
+    }
+    return made;
+  }();
+  return table->data();
+}
+
+}  // namespace
+
 char WebMailServer::PatternByte(std::uint64_t offset) {
-  return static_cast<char>('a' + (offset * 7 + offset / 4093) % 26);
+  return PatternTable()[offset % kPatternPeriod];
 }
 
 int WebMailServer::download_count() const {
@@ -174,12 +194,8 @@ void WebMailServer::Route() {
     response.set_content_provider(
         download.size, "application/octet-stream",
         [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          char block[65536];
-          std::size_t n = std::min(length, sizeof(block));
-          for (std::size_t i = 0; i < n; ++i) {
-            block[i] = PatternByte(offset + i);
-          }
-          return sink.write(block, n);
+          std::size_t at = offset % kPatternPeriod;
+          return sink.write(PatternTable() + at, std::min(length, kPatternPeriod - at));
         });
   });
 }
