@@ -78,13 +78,18 @@ std::vector<PostedForm> WebMailServer::Posts() const {
 void WebMailServer::AddDownload(const std::string& path, std::uint64_t size,
                                 const std::vector<std::pair<std::string, std::string>>& headers) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_downloads[path] = Download{size, true, "", headers};
+  m_downloads[path] = Download{size, true, "", "application/octet-stream", headers};
 }
 
 void WebMailServer::AddDownload(const std::string& path, const std::string& bytes,
                                 const std::vector<std::pair<std::string, std::string>>& headers) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_downloads[path] = Download{bytes.size(), false, bytes, headers};
+  m_downloads[path] = Download{bytes.size(), false, bytes, "application/octet-stream", headers};
+}
+
+void WebMailServer::AddPage(const std::string& path, const std::string& html) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_downloads[path] = Download{html.size(), false, html, "text/html; charset=utf-8", {}};
 }
 
 namespace {
@@ -188,7 +193,7 @@ void WebMailServer::Route() {
       response.set_header(header.first.c_str(), header.second);
     }
     if (!download.pattern) {
-      response.set_content(download.bytes, "application/octet-stream");
+      response.set_content(download.bytes, download.content_type.c_str());
       return;
     }
     response.set_content_provider(

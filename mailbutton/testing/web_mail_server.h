@@ -65,6 +65,8 @@ class WebMailServer {
   // The same with the given bytes.
   void AddDownload(const std::string& path, const std::string& bytes,
                    const std::vector<std::pair<std::string, std::string>>& headers);
+  // path answers a GET with a page (text/html).
+  void AddPage(const std::string& path, const std::string& html);
   // The byte at offset of the pattern AddDownload serves.
   static char PatternByte(std::uint64_t offset);
   int download_count() const;
@@ -77,6 +79,7 @@ class WebMailServer {
     std::uint64_t size = 0;
     bool pattern = true;
     std::string bytes;
+    std::string content_type;
     std::vector<std::pair<std::string, std::string>> headers;
   };
   void Route();
