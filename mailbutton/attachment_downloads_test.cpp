@@ -12,6 +12,7 @@
 #include "platform/machine/file_system.h"
 #include "platform/testing/dialog_test_support.h"
 #include "platform/testing/raw_http_server.h"
+#include "platform/testing/test_certificates.h"
 
 namespace dorvik {
 namespace {
@@ -167,6 +168,61 @@ TEST_F(DownloadsTest, OneSecondGenerationUrlIsFetchedBeforeTheUserIsAsked) {
   m_front_end.box_answers = {plat::IDOK};
   m_downloads.Download(urls, urls2);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"没有要下载的文件"});
+}
+
+// A machine with its own network settings, answered by a fake front-end.
+class SettingsMachine {
+ public:
+  explicit SettingsMachine(const std::string& settings) : m_temp(Services(), settings) {
+    EXPECT_TRUE(m_temp.machine().fs().CreateFolder(m_temp.Host("C:\\Mail")).ok());
+  }
+  plat::MachineServices Services() {
+    plat::MachineServices services;
+    services.front_end = &front_end;
+    return services;
+  }
+  std::size_t FilesInMail() {
+    auto listing = m_temp.machine().fs().ListFolder(m_temp.Host("C:\\Mail"));
+    return listing.ok() ? listing->size() : 99;
+  }
+  plat::testing::FakeFrontEnd front_end;
+
+ private:
+  plat::testing::TempMachine m_temp;
+};
+
+TEST(DownloadPeersTest, AServerThatStallsEndsTheDownloadWithNothingWritten) {
+  SettingsMachine machine("[inet]\nstall_timeout_ms=300\nrequest_timeout_ms=3000\n");
+  RawHttpServer raw([](const RecordedRequest&) {
+    return CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc", Ending::Hang};
+  });
+  machine.front_end.box_answers = {plat::IDOK};
+  AttachmentDownloads downloads(nullptr);
+  EXPECT_EQ(downloads.DownloadToFile("http://127.0.0.1:" + std::to_string(raw.port()) + "/h.bin",
+                                     "C:\\Mail\\h.bin", false),
+            AttachmentDownloads::Outcome::Failed);
+  EXPECT_EQ(machine.FilesInMail(), 0u);
+  ASSERT_EQ(machine.front_end.boxes.size(), 1u);
+  EXPECT_EQ(machine.front_end.boxes[0].text, "C:\\Mail\\h.bin下载出错");
+}
+
+TEST(DownloadPeersTest, HttpsServersAreVerified) {
+  plat::testing::TestCertificates certificates;
+  SettingsMachine machine("[inet]\nca_bundle=" + certificates.ca_file() + "\n");
+  WebMailServer trusted(certificates.server_cert(), certificates.server_key());
+  WebMailServer rogue(certificates.rogue_cert(), certificates.rogue_key());
+  ASSERT_TRUE(trusted.Start());
+  ASSERT_TRUE(rogue.Start());
+  trusted.AddDownload("/a.txt", std::string("over tls"), {});
+  rogue.AddDownload("/b.txt", std::string("forged"), {});
+  machine.front_end.box_answers = {plat::IDOK};
+  AttachmentDownloads downloads(nullptr);
+  EXPECT_EQ(downloads.DownloadToFile(trusted.Url("a.txt"), "C:\\Mail\\a.txt", true),
+            AttachmentDownloads::Outcome::Written);
+  EXPECT_EQ(ReadFileToString("C:\\Mail\\a.txt"), "over tls");
+  EXPECT_EQ(downloads.DownloadToFile(rogue.Url("b.txt"), "C:\\Mail\\b.txt", true),
+            AttachmentDownloads::Outcome::Failed);
+  EXPECT_EQ(machine.FilesInMail(), 1u);
 }
 
 }  // namespace

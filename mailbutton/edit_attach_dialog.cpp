@@ -1,6 +1,7 @@
 // The dialog's handlers. Chosen paths are checked before anything reaches the server: a name
-// too long, a comma (the page's lists are comma lists) or a character that would break the
-// multipart header drops the whole pending list; a duplicate skips only that file.
+// too long or a comma (the page's lists are comma lists) drops the whole pending list; a
+// duplicate skips only that file. (A path that would break the multipart header never gets
+// this far: the machine refuses such names, and the exchange refuses them again.)
 #include "mailbutton/edit_attach_dialog.h"
 
 #include <cstdint>
@@ -18,15 +19,6 @@ constexpr plat::DWORD kNamesBufferBytes = 2080;
 
 int Ask(const std::string& text, const std::string& caption, plat::UINT buttons) {
   return plat::MessageBoxA(nullptr, text.c_str(), caption.c_str(), buttons);
-}
-
-bool HasHeaderBreakingCharacter(const std::string& path) {
-  for (char c : path) {
-    if (c == '"' || static_cast<unsigned char>(c) < 0x20) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -108,8 +100,6 @@ void CEditAttachDlg::OnChoose() {
       refusal = "文件名太长，请改名再上传";
     } else if (path.find(',') != std::string::npos) {
       refusal = "文件名里不能带',' 请改名再上传";
-    } else if (HasHeaderBreakingCharacter(path)) {
-      refusal = "文件名里有不能上传的字符，请改名再上传";
     }
     if (refusal != nullptr) {
       Ask(refusal, "", plat::MB_OK);

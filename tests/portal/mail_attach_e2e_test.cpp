@@ -76,6 +76,7 @@ TEST_F(MailAttachPageTest, ThePageEditsTheAttachmentsAndSavesOne) {
   const std::string& text = visits[0].text;
   EXPECT_NE(text.find("AttachFileName=old.doc,C:\\up\\new.txt"), std::string::npos) << text;
   EXPECT_NE(text.find("AttachFileAlias=att1,att2"), std::string::npos) << text;
+  EXPECT_NE(text.find("AttachFileIndex=1,2"), std::string::npos) << text;
   EXPECT_NE(text.find("Attachments=old.doc,new.txt"), std::string::npos) << text;
   EXPECT_NE(text.find("Downloaded=att1"), std::string::npos) << text;
   ASSERT_EQ(m_server.Attachments().size(), 2u);
