@@ -10,6 +10,8 @@
 namespace dorvik {
 namespace {
 
+constexpr std::size_t kWriteBlockBytes = 1 << 17;
+
 // Copies from into a temporary file beside to and renames it there.
 bool CopyOver(plat::FileSystem& fs, plat::File& from, const std::string& to) {
   plat::Result<plat::TemporaryFile> copy = plat::CreateTemporaryBeside(fs, to);
@@ -71,16 +73,30 @@ bool FetchedAttachment::Fetch(const std::string& url, const std::string& near) {
   SplitUrl(url, host, path);
   plat::Status written = plat::Status::Ok();
   plat::File& file = *m_temporary.file;
+  // The transfer hands over small pieces; they reach the file in blocks of kWriteBlockBytes.
+  std::vector<char> block;
+  block.reserve(kWriteBlockBytes);
   char* response = nullptr;
   int length = 0;
   BOOL ok = request.ReceiveHttpResponse(
       IsHttpsUrl(url) ? TRUE : FALSE, 1, nullptr, host.c_str(), path.c_str(),
       [&](const char* data, std::size_t n) {
-        written = file.Append(data, n);
         m_size += n;
+        if (block.size() + n > kWriteBlockBytes) {
+          written = file.Append(block.data(), block.size());
+          block.clear();
+        }
+        if (written.ok() && n >= kWriteBlockBytes) {
+          written = file.Append(data, n);
+        } else if (written.ok()) {
+          block.insert(block.end(), data, data + n);
+        }
         return written.ok();
       },
       &response, &length);
+  if (ok && written.ok() && !block.empty()) {
+    written = file.Append(block.data(), block.size());
+  }
   if (!ok) {
     m_failure = response != nullptr && length > 0 ? std::string(response) : "SendRequest failed";
   } else if (!written.ok()) {
