@@ -10,6 +10,7 @@
 #include "mailbutton/testing/web_mail_server.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/dialog_test_support.h"
+#include "platform/testing/raw_http_server.h"
 
 namespace dorvik {
 namespace {
@@ -116,6 +117,29 @@ TEST_F(EditAttachTest, AFailedUploadKeepsTheListAndTheTotalCountsOnlyPositiveSiz
   Act({"Expect 205 2 K", "Click 202", "Click 203", "Expect 205 2 K", "Click 1"});
   EXPECT_EQ(dialog.DoModal(), plat::IDOK);
   EXPECT_EQ(dialog.records().size(), 3u);
+}
+
+TEST_F(EditAttachTest, AServerThatKeepsAddingMatchingRecordsCannotHoldTheDelete) {
+  // Every answer lists one more attachment with the alias and size being deleted.
+  int answers = 0;
+  plat::testing::RawHttpServer hostile([&answers](const plat::testing::RecordedRequest&) {
+    std::string page = "<html>";
+    for (int i = 0; i < answers + 3; ++i) {
+      page += "<input type=\"hidden\" name=\"FileName\" value=\"f" + std::to_string(i) +
+              "\"><input type=\"hidden\" name=\"FileAlias\" value=\"X\">"
+              "<input type=\"hidden\" name=\"FileSize\" value=\"1\">"
+              "<input type=\"hidden\" name=\"FileIndex\" value=\"1\">";
+    }
+    ++answers;
+    return plat::testing::CannedReply{plat::testing::HttpResponse(200, page),
+                                      plat::testing::Ending::Close};
+  });
+  CEditAttachDlg dialog;
+  dialog.SetServerUrl("http://127.0.0.1:" + std::to_string(hostile.port()) + "/attach");
+  dialog.records() = {{"f0", "X", 1, 1}, {"f1", "X", 1, 1}};
+  Act({"Pick 204 f0", "Click 206", "Click 1"});
+  EXPECT_EQ(dialog.DoModal(), plat::IDOK);
+  EXPECT_EQ(hostile.Requests().size(), 2u) << "at most one walk over the list as it was";
 }
 
 }  // namespace
