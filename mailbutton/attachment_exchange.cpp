@@ -191,9 +191,9 @@ void AttachmentExchange::ParseHiddenInputs(const std::string& answer,
     } else if (name == "FileAlias") {
       pending.FileAlias = value;
     } else if (name == "FileSize") {
-      pending.FileSize = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+      pending.FileSize = ReadDecimal(value);
     } else if (name == "FileIndex") {
-      pending.FileIndex = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+      pending.FileIndex = ReadDecimal(value);
     }
     if (pending.FileIndex != kNotSeen && !pending.FileAlias.empty() &&
         pending.FileSize != kNotSeen && !pending.FileName.empty()) {

@@ -186,6 +186,20 @@ TEST(ParseHiddenInputsTest, RecordsFromTheAnswersHiddenFields) {
   EXPECT_EQ(1, records[0].FileIndex);
 }
 
+TEST(ParseHiddenInputsTest, NumbersOutOfRangeAreHeldAtTheLimits) {
+  // A hostile page's size of 2^32 + 1 must not wrap round to a plausible 1 byte.
+  std::vector<AttachmentRecord> records;
+  AttachmentExchange::ParseHiddenInputs(
+      "x<input type=\"hidden\" name=\"FileName\" value=\"n\">"
+      "<input type=\"hidden\" name=\"FileAlias\" value=\"A\">"
+      "<input type=\"hidden\" name=\"FileSize\" value=\"4294967297\">"
+      "<input type=\"hidden\" name=\"FileIndex\" value=\"-99999999999\">",
+      records);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(2147483647, records[0].FileSize);
+  EXPECT_EQ(-2147483647 - 1, records[0].FileIndex);
+}
+
 TEST(GetAttributeValueTest, ReadsQuotedAndUnquotedValues) {
   struct Case {
     const char* tag;

@@ -2,6 +2,8 @@
 #include "mailbutton/file_helpers.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -233,6 +235,17 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
       break;
     }
   }
+}
+
+int ReadDecimal(const std::string& text) {
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) {
+    return INT_MAX;
+  }
+  if (value < INT_MIN) {
+    return INT_MIN;
+  }
+  return static_cast<int>(value);
 }
 
 bool IsHttpsUrl(const std::string& url) { return StartsWithNoCase(url, "https://"); }

@@ -61,6 +61,10 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
 // no "/" after the host leaves host and path as they were.
 void SplitUrl(const std::string& url, std::string& host, std::string& path);
 
+// The leading decimal number of text (blanks, sign and digits, as the C library reads it; 0
+// without digits), held to the range of an int as the Windows library holds it.
+int ReadDecimal(const std::string& text);
+
 // Whether url's scheme at its start is https (any case).
 bool IsHttpsUrl(const std::string& url);
 

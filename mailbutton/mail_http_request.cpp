@@ -54,7 +54,7 @@ int CHttpRequest::AddHeader(const char* name, const char* value) {
 BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, const char* server,
                                    [[maybe_unused]] const char* port, const char* object, void* body,
                                    DWORD body_length, char** response, int* response_length) {
-  return Send(secure, verb, proxy, server, object, body, body_length, nullptr, response,
+  return Send(secure, verb, proxy, server, object, body, body_length, nullptr, nullptr, response,
               response_length);
 }
 
@@ -62,41 +62,79 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
                                    [[maybe_unused]] const char* port, const char* object,
                                    const plat::HttpBodySource& body, char** response,
                                    int* response_length) {
-  return Send(secure, verb, proxy, server, object, nullptr, 0, &body, response, response_length);
+  return Send(secure, verb, proxy, server, object, nullptr, 0, &body, nullptr, response,
+              response_length);
+}
+
+BOOL CHttpRequest::ReceiveHttpResponse(BOOL secure, int verb, const char* proxy,
+                                       const char* server, const char* object,
+                                       const plat::HttpBodySink& sink, char** response,
+                                       int* response_length) {
+  return Send(secure, verb, proxy, server, object, nullptr, 0, nullptr, &sink, response,
+              response_length);
+}
+
+bool CHttpRequest::BuildRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                                const char* object, plat::HttpTransferRequest* request,
+                                const char** failure) const {
+  http_common::ProxyChoice choice = http_common::ChooseProxy(
+      proxy, http_common::CommReading::Strict, http_common::ProxyCredentials::Apply);
+  const char* method = http_common::VerbMethod(verb);
+  // The port argument is not read: the server URL's explicit port travels in the host text
+  // ("host:port"); without one, the secure flag's port.
+  std::string host = server != nullptr ? server : "";
+  std::uint16_t port_number = secure == 1 ? 443 : 80;
+  bool port_ok = true;
+  std::size_t colon = host.find(':');
+  if (colon != std::string::npos) {
+    plat::Result<std::uint16_t> explicit_port = plat::ParsePort(host.substr(colon + 1));
+    port_ok = explicit_port.ok();
+    port_number = port_ok ? explicit_port.value() : port_number;
+    host.erase(colon);
+  }
+  std::string headers;
+  if (server == nullptr || method == nullptr || !port_ok || !HeaderText(m_headers, &headers)) {
+    *failure = kInvalidUrl;
+    return false;
+  }
+  *request = http_common::NewTransferRequest(kUserAgent, choice, method, secure != 0,
+                                             host.c_str(), port_number, object);
+  request->headers = headers;
+  request->redirects = plat::Redirects::Follow;
+  request->cookies = plat::AutomaticCookies::Send;
+  return true;
 }
 
 BOOL CHttpRequest::Send(BOOL secure, int verb, const char* proxy, const char* server,
                         const char* object, const void* body, DWORD body_length,
-                        const plat::HttpBodySource* source, char** response,
-                        int* response_length) {
+                        const plat::HttpBodySource* source, const plat::HttpBodySink* sink,
+                        char** response, int* response_length) {
   try {
-    http_common::ProxyChoice choice = http_common::ChooseProxy(
-        proxy, http_common::CommReading::Strict, http_common::ProxyCredentials::Apply);
-    const char* method = http_common::VerbMethod(verb);
-    // The port argument is not read: the server URL's explicit port travels in the host text
-    // ("host:port"); without one, the secure flag's port.
-    std::string host = server != nullptr ? server : "";
-    std::uint16_t port_number = secure == 1 ? 443 : 80;
-    bool port_ok = true;
-    std::size_t colon = host.find(':');
-    if (colon != std::string::npos) {
-      plat::Result<std::uint16_t> explicit_port = plat::ParsePort(host.substr(colon + 1));
-      port_ok = explicit_port.ok();
-      port_number = port_ok ? explicit_port.value() : port_number;
-      host.erase(colon);
+    plat::HttpTransferRequest request;
+    const char* failure = nullptr;
+    if (!BuildRequest(secure, verb, proxy, server, object, &request, &failure)) {
+      return FailWith(failure, response, response_length);
     }
-    std::string headers;
-    if (server == nullptr || method == nullptr || !port_ok || !HeaderText(m_headers, &headers)) {
-      return FailWith(kInvalidUrl, response, response_length);
-    }
-    plat::HttpTransferRequest request = http_common::NewTransferRequest(
-        kUserAgent, choice, method, secure != 0, host.c_str(), port_number, object);
-    request.headers = headers;
     request.body = body;
     request.body_size_bytes = body != nullptr ? body_length : 0;
     request.body_source = source;
-    request.redirects = plat::Redirects::Follow;
-    request.cookies = plat::AutomaticCookies::Send;
+
+    if (sink != nullptr) {
+      plat::HttpTransferResult transfer = plat::PerformHttpTransfer(request, *sink);
+      if (transfer.failure == plat::TransferFailure::TooLarge) {
+        return FailWith(kNoMemory, response, response_length);
+      }
+      if (transfer.failure != plat::TransferFailure::None) {
+        return FailWith(transfer.error_text.substr(0, 127), response, response_length);
+      }
+      if (transfer.status_code != 200) {
+        return FailWith(kSendFailed, response, response_length);
+      }
+      m_rawHeaders = std::move(transfer.raw_headers);
+      *response = http_common::NewResponseBuffer("", http_common::Terminator::None);
+      *response_length = 0;
+      return *response != nullptr ? TRUE : FailWith(kNoMemory, response, response_length);
+    }
 
     http_common::ExchangeResult result = http_common::RunExchange(request, nullptr);
     switch (result.outcome) {

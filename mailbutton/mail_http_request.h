@@ -46,6 +46,14 @@ class CHttpRequest {
                        const char* port, const char* object, const plat::HttpBodySource& body,
                        char** response, int* response_length);
 
+  // A GET or other bodiless request whose response body goes to sink as it arrives, so a
+  // download is never held whole. On success *response is an empty buffer (length 0); on
+  // failure it holds the error text as above, and what sink received is no answer (the caller
+  // drops it): a status other than 200 also fails.
+  BOOL ReceiveHttpResponse(BOOL secure, int verb, const char* proxy, const char* server,
+                           const char* object, const plat::HttpBodySink& sink, char** response,
+                           int* response_length);
+
   // The value of the first header line of m_rawHeaders that begins with name (case-sensitive,
   // a prefix of a longer name matches too): the text between its ":" and the line's CR LF,
   // unchanged. "" before a successful request; the whole of m_rawHeaders for an empty name.
@@ -63,7 +71,11 @@ class CHttpRequest {
  private:
   BOOL Send(BOOL secure, int verb, const char* proxy, const char* server, const char* object,
             const void* body, DWORD body_length, const plat::HttpBodySource* source,
-            char** response, int* response_length);
+            const plat::HttpBodySink* sink, char** response, int* response_length);
+  // The request of one call: false with *failure set when the arguments make none.
+  bool BuildRequest(BOOL secure, int verb, const char* proxy, const char* server,
+                    const char* object, plat::HttpTransferRequest* request,
+                    const char** failure) const;
 };
 
 }  // namespace dorvik

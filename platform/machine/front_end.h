@@ -52,6 +52,10 @@ struct FileChoiceRequest {
   std::string title;      // GBK
   std::string file_name;  // proposed name (GBK)
   std::string filter;     // GBK
+  // The folder the dialog opens in (a Windows path, GBK); "" for the dialog's own default.
+  std::string initial_folder;
+  // An open dialog that takes several files: the answer may name them joined by "|".
+  bool multiple = false;
 };
 
 class FrontEnd {
@@ -71,7 +75,8 @@ class FrontEnd {
   // The next thing the person does in the open dialog; an error when the person has nothing
   // more to do in it (the dialog then ends with Cancel) or expects something else first.
   virtual Result<UserAction> NextAction(const DialogView& dialog);
-  // A file or folder choice: the chosen Windows path (GBK), or an empty text for Cancel.
+  // A file or folder choice: the chosen Windows path (GBK), or an empty text for Cancel; for a
+  // multiple choice, the paths joined by "|" (a character no Windows file name holds).
   virtual Result<std::string> ChooseFile(const FileChoiceRequest& request);
   // Adds an event to the transcript (the layer records dialog ends and failures with it).
   virtual Status Record(const FrontEndEvent& event);

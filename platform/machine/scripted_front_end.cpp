@@ -148,15 +148,41 @@ class ScriptedFrontEnd final : public FrontEnd {
     bool folder = request.kind == "Folder";
     const char* kind = folder ? "Folder" : "File";
     std::string what = (folder ? "folder choice " : "file choice ") + Quoted(request.title);
+    // The transcript shows the folder the dialog opened in after the proposed name.
+    std::string shown = request.file_name;
+    if (!request.initial_folder.empty()) {
+      shown += " (in " + request.initial_folder + ")";
+    }
     auto line = Take(folder ? ScriptLineKind::Folder : ScriptLineKind::File,
                      folder ? "a Folder line" : "a File line");
     if (!line.ok()) {
-      (void)Append(kind, request.title, request.file_name, "unanswered");
+      (void)Append(kind, request.title, shown, "unanswered");
       return Status::Error(line.status().code(), what + ": " + line.status().context());
     }
-    std::string path = line->text == "IDCANCEL" ? std::string() : line->text;
-    PLAT_RETURN_IF_ERROR(
-        Append(kind, request.title, request.file_name, path.empty() ? "IDCANCEL" : path));
+    // "<folder> > <answer>": the script expects the dialog to open in that folder ("> <answer>":
+    // in none); ">" is no character of a Windows path.
+    std::string answer = line->text;
+    std::size_t mark = GbkFind(answer, " > ");
+    bool checks_folder = mark != std::string::npos || answer.rfind("> ", 0) == 0;
+    if (checks_folder) {
+      std::string expected = mark != std::string::npos ? answer.substr(0, mark) : std::string();
+      answer = answer.substr(mark != std::string::npos ? mark + 3 : 2);
+      if (!GbkEqualsNoCase(expected, request.initial_folder)) {
+        (void)Append(kind, request.title, shown, "unanswered");
+        return Status::Error(kErrorInvalidData,
+                             what + ": " + DescribeScriptLine(line->number, line->source) +
+                                 ": the dialog opens in \"" + request.initial_folder +
+                                 "\", not \"" + expected + "\"");
+      }
+    }
+    std::string path = answer == "IDCANCEL" ? std::string() : answer;
+    if (!request.multiple && GbkFind(path, '|') != std::string::npos) {
+      (void)Append(kind, request.title, shown, "unanswered");
+      return Status::Error(kErrorInvalidData,
+                           what + ": " + DescribeScriptLine(line->number, line->source) +
+                               ": this dialog takes one path");
+    }
+    PLAT_RETURN_IF_ERROR(Append(kind, request.title, shown, path.empty() ? "IDCANCEL" : path));
     return path;
   }
 

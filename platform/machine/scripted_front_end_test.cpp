@@ -84,10 +84,10 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
       Box("您确认要选择当前组下的所有用户吗? ", MessageBoxButtons::YesNo));
   ASSERT_TRUE(answer.ok()) << answer.status().ToString();
   EXPECT_EQ(*answer, IDYES);
-  auto file = front_end().ChooseFile({"Open", "导入证书", "a.cer", "*.cer"});
+  auto file = front_end().ChooseFile({"Open", "导入证书", "a.cer", "*.cer", "", false});
   ASSERT_TRUE(file.ok()) << file.status().ToString();
   EXPECT_EQ(*file, "C:\\备份\\a.cer");
-  auto folder = front_end().ChooseFile({"Folder", "选择目录", "", ""});
+  auto folder = front_end().ChooseFile({"Folder", "选择目录", "", "", "", false});
   ASSERT_TRUE(folder.ok());
   EXPECT_EQ(*folder, "") << "IDCANCEL cancels";
   ASSERT_TRUE(front_end().OpenDialog(m_wizard).ok());
@@ -235,7 +235,7 @@ TEST(ScriptedFrontEndNoScriptTest, EveryRequestFailsWithoutAScript) {
   FrontEnd& front_end = temp.machine().front_end();
   EXPECT_TRUE(front_end.OpenDialog({"Dialog", 1, "x"}).Is(kErrorNoMoreItems));
   EXPECT_TRUE(front_end.NextAction({"Dialog", 1, "x"}).status().Is(kErrorNoMoreItems));
-  EXPECT_TRUE(front_end.ChooseFile({"Save", "t", "", ""}).status().Is(kErrorNoMoreItems));
+  EXPECT_TRUE(front_end.ChooseFile({"Save", "t", "", "", "", false}).status().Is(kErrorNoMoreItems));
   ASSERT_TRUE(front_end.Record({"Note", "标题", "a\tb\nc\\d", "x"}).ok());
   auto events = front_end.Transcript();
   ASSERT_TRUE(events.ok());
@@ -254,6 +254,28 @@ TEST(BeepTest, ATonePutToTheFrontEndIsRecordedAndABadFrequencyRefused) {
   ASSERT_EQ(events->size(), 1u);
   EXPECT_EQ((*events)[0].kind, "Beep");
   EXPECT_EQ((*events)[0].text, "500 Hz 500 ms");
+}
+
+TEST_F(ScriptedFrontEndTest, FileLinesCheckTheStartingFolderAndTakeSeveralPaths) {
+  Script(u8"File C:\\邮件\\ > C:\\邮件\\a.txt|C:\\邮件\\b.txt\n"
+         "Folder > C:\\x\n"
+         "File C:\\Mail > C:\\Mail\\a.txt\n"
+         "File C:\\a.txt|C:\\b.txt\n");
+  FileChoiceRequest open{"Open", "打开", "", "", "c:\\邮件\\", true};
+  auto several = front_end().ChooseFile(open);
+  ASSERT_TRUE(several.ok()) << several.status().ToString();
+  EXPECT_EQ(*several, "C:\\邮件\\a.txt|C:\\邮件\\b.txt");
+  auto folder = front_end().ChooseFile({"Folder", "全部拆离", "", "", "", false});
+  ASSERT_TRUE(folder.ok()) << folder.status().ToString();
+  EXPECT_EQ(*folder, "C:\\x");
+  auto elsewhere = front_end().ChooseFile({"Save", "另存为", "a.txt", "", "C:\\Other\\", false});
+  EXPECT_TRUE(elsewhere.status().Is(kErrorInvalidData)) << "another starting folder";
+  auto one_only = front_end().ChooseFile({"Save", "另存为", "a.txt", "", "", false});
+  EXPECT_TRUE(one_only.status().Is(kErrorInvalidData)) << "a save takes one path";
+  auto events = front_end().Transcript();
+  ASSERT_TRUE(events.ok());
+  ASSERT_GE(events->size(), 1u);
+  EXPECT_EQ((*events)[0].text, " (in c:\\邮件\\)");
 }
 
 }  // namespace

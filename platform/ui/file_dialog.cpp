@@ -84,6 +84,50 @@ std::string RefusalText(const std::string& path, const Status& status) {
   return path + "\n文件名无效。";
 }
 
+// Several files chosen at once: full paths of existing files, all in one folder (the dialog
+// shows one folder at a time). The error's context is the warning to show.
+Result<std::vector<std::string>> CheckSelection(const std::vector<std::string>& answers) {
+  std::vector<std::string> paths;
+  std::string folder;
+  for (const std::string& answer : answers) {
+    std::string path = FullPath(answer);
+    std::size_t slash = GbkFindLast(path, '\\');
+    std::string its_folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    if (answer.empty() || (!paths.empty() && !GbkEqualsNoCase(its_folder, folder))) {
+      return Status::Error(kErrorInvalidData, path + "\n文件名无效。");
+    }
+    Result<Entry> entry = Lookup(path);
+    if (!entry.ok()) {
+      return Status::Error(kErrorInvalidData, RefusalText(path, entry.status()));
+    }
+    if (*entry != Entry::File) {
+      return Status::Error(kErrorInvalidData, path + "\n找不到文件。\n请检查文件名是否正确。");
+    }
+    folder = its_folder;
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// Whether the names fit a buffer of max_file bytes as the Explorer-style dialog writes them: one
+// path and two zero bytes, or the folder, each name and their zero bytes and a final zero byte.
+bool FitsNamesBuffer(const std::vector<std::string>& paths, DWORD max_file) {
+  if (max_file == 0) {
+    return true;
+  }
+  std::size_t needed = 0;
+  if (paths.size() == 1) {
+    needed = paths.front().size() + 2;
+  } else {
+    std::size_t slash = GbkFindLast(paths.front(), '\\');
+    needed = slash + 1 + 1;
+    for (const std::string& path : paths) {
+      needed += path.size() - (GbkFindLast(path, '\\') + 1) + 1;
+    }
+  }
+  return needed <= max_file;
+}
+
 }  // namespace
 
 FileDialog::FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
@@ -101,7 +145,10 @@ INT_PTR FileDialog::DoModal() {
   request.title = !m_title.empty() ? m_title : m_open ? "打开" : "另存为";
   request.file_name = m_file_name;
   request.filter = m_filter;
+  request.initial_folder = m_initial_folder;
+  request.multiple = m_open && (m_flags & OFN_ALLOWMULTISELECT) != 0;
   FrontEnd& front_end = CurrentMachine().front_end();
+  m_paths.clear();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     Result<std::string> choice = front_end.ChooseFile(request);
     if (!choice.ok()) {
@@ -110,6 +157,23 @@ INT_PTR FileDialog::DoModal() {
     }
     if (choice->empty()) {
       return IDCANCEL;
+    }
+    if (request.multiple && GbkFind(*choice, '|') != std::string::npos) {
+      Result<std::vector<std::string>> paths = CheckSelection(GbkSplit(*choice, '|'));
+      if (!paths.ok()) {
+        if (!Warn(m_parent, paths.status().context(), request.title)) {
+          return IDCANCEL;
+        }
+        continue;
+      }
+      if (!FitsNamesBuffer(*paths, m_max_file)) {
+        detail::RecordEvent("Note", request.title, "the selection does not fit the names buffer",
+                            "");
+        return IDCANCEL;
+      }
+      m_paths = *paths;
+      m_path = m_paths.front();
+      return IDOK;
     }
     std::string path = FullPath(*choice);
     if (!m_default_ext.empty() && LastComponent(path).find('.') == std::string::npos) {
@@ -145,7 +209,13 @@ INT_PTR FileDialog::DoModal() {
         continue;
       }
     }
+    if (request.multiple && !FitsNamesBuffer({path}, m_max_file)) {
+      detail::RecordEvent("Note", request.title, "the selection does not fit the names buffer",
+                          "");
+      return IDCANCEL;
+    }
     m_path = path;
+    m_paths = {path};
     return IDOK;
   }
   detail::RecordEvent("Note", request.title, "no acceptable file was chosen", "");
@@ -160,10 +230,12 @@ std::string FileDialog::GetFileExt() const {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::string BrowseForFolder(Window* owner, const std::string& title) {
+std::string BrowseForFolder(Window* owner, const std::string& title,
+                            const std::string& initial_folder) {
   FileChoiceRequest request;
   request.kind = "Folder";
   request.title = title;
+  request.initial_folder = initial_folder;
   FrontEnd& front_end = CurrentMachine().front_end();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     Result<std::string> choice = front_end.ChooseFile(request);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/ui/window.h"
@@ -28,10 +29,19 @@ class FileDialog {
   FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
              const char* filter, Window* parent = nullptr);
 
-  // IDOK with the chosen path, or IDCANCEL.
+  // IDOK with the chosen path, or IDCANCEL. An open dialog with OFN_ALLOWMULTISELECT takes
+  // several files of one folder; a selection whose names do not fit the names buffer
+  // (set_max_file) ends it as IDCANCEL, as the buffer-too-small error does.
   INT_PTR DoModal();
-  // The chosen full path (a Windows path of the machine, GBK); empty before IDOK.
+  // The chosen full path (a Windows path of the machine, GBK); empty before IDOK. With several
+  // files chosen, the first of them.
   const std::string& GetPathName() const { return m_path; }
+  // Every chosen full path, in the order the dialog gives them.
+  const std::vector<std::string>& GetPathNames() const { return m_paths; }
+  // The folder the dialog opens in (lpstrInitialDir); "" for its own default.
+  void set_initial_folder(const std::string& folder) { m_initial_folder = folder; }
+  // The size in bytes of the names buffer (nMaxFile); 0 for no limit.
+  void set_max_file(DWORD bytes) { m_max_file = bytes; }
   std::string GetFileName() const;  // the last component
   std::string GetFileExt() const;   // without the dot
   DWORD flags() const { return m_flags; }
@@ -45,11 +55,16 @@ class FileDialog {
   std::string m_filter;
   std::string m_title;
   std::string m_path;
+  std::vector<std::string> m_paths;
+  std::string m_initial_folder;
+  DWORD m_max_file = 0;
   Window* m_parent;
 };
 
-// The folder browser: title shown above the tree (GBK); the chosen folder's Windows path, or an
-// empty text when the person cancelled.
-std::string BrowseForFolder(Window* owner, const std::string& title);
+// The folder browser: title shown above the tree (GBK), the folder selected when it opens
+// (BFFM_SETSELECTION; "" for none); the chosen folder's Windows path, or an empty text when the
+// person cancelled.
+std::string BrowseForFolder(Window* owner, const std::string& title,
+                            const std::string& initial_folder = "");
 
 }  // namespace plat

@@ -135,11 +135,51 @@ TEST_F(FileDialogTest, EndlessRefusalsEndAsCancel) {
   EXPECT_EQ(m_front_end.Texts("Note").size(), 1u);
 }
 
+TEST_F(FileDialogTest, OpenWithSeveralFiles) {
+  std::string data = "x";
+  ASSERT_TRUE(WriteFileAtomically(m_temp.machine().fs(), m_temp.Host("C:\\out\\b.txt"),
+                                  data.data(), data.size())
+                  .ok());
+  constexpr DWORD kMulti = OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  FileDialog dialog(true, nullptr, nullptr, kMulti, nullptr);
+  dialog.set_initial_folder("C:\\out\\");
+  dialog.set_max_file(2080);
+  m_front_end.files = {"C:\\out\\old.cer|C:\\other\\b.txt", "C:\\out\\old.cer|C:\\out\\b.txt"};
+  m_front_end.box_answers = {IDOK};
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetPathNames(),
+            (std::vector<std::string>{"C:\\out\\old.cer", "C:\\out\\b.txt"}));
+  EXPECT_EQ(dialog.GetPathName(), "C:\\out\\old.cer");
+  ASSERT_EQ(m_front_end.file_requests.size(), 2u);
+  EXPECT_TRUE(m_front_end.file_requests[0].multiple);
+  EXPECT_EQ(m_front_end.file_requests[0].initial_folder, "C:\\out\\");
+  ASSERT_EQ(m_front_end.boxes.size(), 1u) << "files of two folders are refused";
+
+  // One file alone is the plain answer; a selection that does not fit the buffer is Cancel.
+  m_front_end.Reset();
+  m_front_end.files = {"C:\\out\\b.txt"};
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetPathNames(), std::vector<std::string>{"C:\\out\\b.txt"});
+  m_front_end.Reset();
+  m_front_end.files = {"C:\\out\\old.cer|C:\\out\\b.txt"};
+  dialog.set_max_file(20);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(m_front_end.Texts("Note").size(), 1u);
+
+  // A dialog without the flag never splits an answer.
+  m_front_end.Reset();
+  FileDialog single(true, nullptr, nullptr, OFN_HIDEREADONLY, nullptr);
+  m_front_end.files = {""};
+  EXPECT_EQ(single.DoModal(), IDCANCEL);
+  EXPECT_FALSE(m_front_end.file_requests[0].multiple);
+}
+
 TEST_F(FileDialogTest, BrowseForFolder) {
   m_front_end.files = {"C:\\out\\old.cer", "C:\\nowhere", "c:\\out"};
   m_front_end.box_answers = {IDOK, IDOK};
-  EXPECT_EQ(BrowseForFolder(nullptr, "选择备份位置"), "c:\\out");
+  EXPECT_EQ(BrowseForFolder(nullptr, "选择备份位置", "C:\\out"), "c:\\out");
   ASSERT_EQ(m_front_end.file_requests.size(), 3u);
+  EXPECT_EQ(m_front_end.file_requests[0].initial_folder, "C:\\out");
   EXPECT_EQ(m_front_end.file_requests[0].kind, "Folder");
   EXPECT_EQ(m_front_end.file_requests[0].title, "选择备份位置");
   EXPECT_EQ(m_front_end.boxes.size(), 2u) << "a file and a missing folder are refused";

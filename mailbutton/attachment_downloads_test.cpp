@@ -1,0 +1,229 @@
+// Downloads against the web-mail server and a hostile raw server, answered by a fake front-end:
+// which queue, which name, the overwrite question, the remembered folder, and that a failed or
+// cut-off download never reaches the final name nor replaces a file that was there.
+#include "mailbutton/attachment_downloads.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mailbutton/file_helpers.h"
+#include "mailbutton/testing/web_mail_server.h"
+#include "platform/machine/file_system.h"
+#include "platform/testing/dialog_test_support.h"
+#include "platform/testing/raw_http_server.h"
+#include "platform/testing/test_certificates.h"
+
+namespace dorvik {
+namespace {
+
+using plat::testing::CannedReply;
+using plat::testing::Ending;
+using plat::testing::HttpResponse;
+using plat::testing::RawHttpServer;
+using plat::testing::RecordedRequest;
+using testing::WebMailServer;
+
+class DownloadsTest : public plat::testing::FakeFrontEndTest {
+ protected:
+  DownloadsTest() : m_downloads(nullptr) {
+    EXPECT_TRUE(m_temp.machine().fs().CreateFolder(m_temp.Host("C:\\Mail")).ok());
+    EXPECT_TRUE(m_server.Start());
+  }
+  void Put(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(plat::WriteFileAtomically(m_temp.machine().fs(), m_temp.Host(path), bytes.data(),
+                                          bytes.size())
+                    .ok());
+  }
+  std::string Read(const std::string& path) { return ReadFileToString(path); }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& box : m_front_end.boxes) {
+      texts.push_back(box.text);
+    }
+    return texts;
+  }
+
+  WebMailServer m_server;
+  AttachmentDownloads m_downloads;
+};
+
+TEST_F(DownloadsTest, OneFirstGenerationUrlGoesWhereTheSaveAsDialogSays) {
+  m_server.AddDownload("/get.aspx", std::string("body one"), {});
+  ASSERT_EQ(WriteProductValue("DefaultSavePath", "C:\\Mail\\", ""), 0);
+  m_front_end.files = {"C:\\Mail\\saved.bin"};
+  m_front_end.box_answers = {plat::IDOK};
+  std::vector<std::string> urls = {m_server.Url("get.aspx?id=7")};
+  std::vector<std::string> urls2;
+  m_downloads.Download(urls, urls2);
+  EXPECT_TRUE(urls.empty());
+  ASSERT_EQ(m_front_end.file_requests.size(), 1u);
+  EXPECT_EQ(m_front_end.file_requests[0].file_name, "get.aspx");
+  EXPECT_EQ(m_front_end.file_requests[0].initial_folder, "C:\\Mail\\");
+  EXPECT_EQ(Read("C:\\Mail\\saved.bin"), "body one");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"文件拆离成功！"});
+}
+
+TEST_F(DownloadsTest, AFailedFetchWritesNothingAndClaimsNoSuccess) {
+  Put("C:\\Mail\\kept.bin", "old content");
+  m_front_end.files = {"C:\\Mail\\kept.bin"};
+  m_front_end.box_answers = {plat::IDYES, plat::IDOK};  // the dialog's replace question, the error
+  std::vector<std::string> urls = {m_server.Url("missing.bin")};
+  std::vector<std::string> urls2;
+  m_downloads.Download(urls, urls2);
+  EXPECT_EQ(Read("C:\\Mail\\kept.bin"), "old content");
+  EXPECT_EQ(Boxes().back(), "C:\\Mail\\kept.bin下载出错");
+  for (const std::string& text : Boxes()) {
+    EXPECT_EQ(text.find("成功"), std::string::npos) << text;
+  }
+}
+
+TEST_F(DownloadsTest, ACutOffAnswerNeverReplacesTheFileThatWasThere) {
+  // The server announces 100000 bytes, sends 10, and closes.
+  RawHttpServer raw([](const RecordedRequest&) {
+    return CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n0123456789",
+                       Ending::Close};
+  });
+  Put("C:\\Mail\\a.bin", "whole old file");
+  m_front_end.box_answers = {plat::IDOK, plat::IDOK};
+  m_downloads.DownloadAllToFolder(
+      {"http://127.0.0.1:" + std::to_string(raw.port()) + "/x/a.bin",
+       "http://127.0.0.1:" + std::to_string(raw.port()) + "/x/b.bin"},
+      "C:\\Mail");
+  EXPECT_EQ(Read("C:\\Mail\\a.bin"), "whole old file");
+  auto listing = m_temp.machine().fs().ListFolder(m_temp.Host("C:\\Mail"));
+  ASSERT_TRUE(listing.ok());
+  ASSERT_EQ(listing->size(), 1u) << "no partial or temporary file is left";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"C:\\Mail\\a.bin下载出错", "C:\\Mail\\b.bin下载出错"}))
+      << "no final success message";
+}
+
+TEST_F(DownloadsTest, FolderDownloadStopsAtCancelOfTheOverwriteQuestion) {
+  m_server.AddDownload("/f/one.txt", std::string("1"), {});
+  m_server.AddDownload("/f/two.txt", std::string("2"), {});
+  m_server.AddDownload("/f/three.txt", std::string("3"), {});
+  Put("C:\\Mail\\two.txt", "existing");
+  m_front_end.files = {"C:\\Mail"};
+  m_front_end.box_answers = {plat::IDCANCEL, plat::IDOK};
+  std::vector<std::string> urls = {m_server.Url("f/one.txt"), m_server.Url("f/two.txt"),
+                                   m_server.Url("f/three.txt")};
+  std::vector<std::string> urls2;
+  m_downloads.Download(urls, urls2);
+  EXPECT_TRUE(urls.empty());
+  EXPECT_EQ(Read("C:\\Mail\\one.txt"), "1");
+  EXPECT_EQ(Read("C:\\Mail\\two.txt"), "existing");
+  EXPECT_EQ(Read("C:\\Mail\\three.txt"), "");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"C:\\Mail\\two.txt已存在，是否覆盖？",
+                                               "你已取消拆离，已拆离 1 文件"}));
+  std::string remembered;
+  EXPECT_EQ(ReadProductValue("DefaultSavePath", remembered, ""), 0);
+  EXPECT_EQ(remembered, "C:\\Mail");
+}
+
+TEST_F(DownloadsTest, ServerNamesAreReducedToPlainNamesAndLinksAreNotFollowed) {
+  m_server.AddDownload("/d/1", std::string("evil"),
+                       {{"Content-Disposition", "attachment; filename=\"..\\..\\x.exe\""}});
+  m_server.AddDownload("/d/2", std::string("report"),
+                       {{"Content-Disposition", "attachment; filename=\"\xB1\xA8\xB8\xE6.doc\""}});
+  m_server.AddDownload("/d/3.txt", std::string("by url"),
+                       {{"Content-Disposition", "attachment; filename=\"..\""}});
+  // A link planted where the first file goes must be replaced, not written through.
+  Put("C:\\outside.txt", "untouched");
+  ASSERT_EQ(::symlink(m_temp.Host("C:\\outside.txt").c_str(),
+                      (m_temp.Host("C:\\Mail") + "/x.exe").c_str()),
+            0);
+  m_front_end.files = {"C:\\Mail"};
+  m_front_end.box_answers = {plat::IDYES, plat::IDOK};
+  std::vector<std::string> urls;
+  std::vector<std::string> urls2 = {m_server.Url("d/1"), m_server.Url("d/2"), m_server.Url("d/3.txt")};
+  urls.push_back("kept for later");
+  m_downloads.Download(urls, urls2);
+  EXPECT_EQ(urls.size(), 1u) << "the first queue waits for the next call";
+  EXPECT_TRUE(urls2.empty());
+  EXPECT_EQ(Read("C:\\Mail\\x.exe"), "evil");
+  EXPECT_EQ(Read("C:\\outside.txt"), "untouched");
+  struct stat info {};
+  ASSERT_EQ(::lstat((m_temp.Host("C:\\Mail") + "/x.exe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(Read("C:\\Mail\\\xB1\xA8\xB8\xE6.doc"), "report");
+  EXPECT_EQ(Read("C:\\Mail\\3.txt"), "by url");
+  EXPECT_EQ(Boxes().back(), "全部拆离成功！请到C:\\Mail目录下查看");
+}
+
+TEST_F(DownloadsTest, OneSecondGenerationUrlIsFetchedBeforeTheUserIsAsked) {
+  m_server.AddDownload("/one", std::string("named"),
+                       {{"Content-Disposition", "attachment; filename=report.txt"}});
+  m_front_end.files = {"C:\\Mail\\report.txt"};
+  m_front_end.box_answers = {plat::IDOK};
+  std::vector<std::string> urls;
+  std::vector<std::string> urls2 = {m_server.Url("one")};
+  m_downloads.Download(urls, urls2);
+  ASSERT_EQ(m_front_end.file_requests.size(), 1u);
+  EXPECT_EQ(m_front_end.file_requests[0].file_name, "report.txt");
+  EXPECT_EQ(Read("C:\\Mail\\report.txt"), "named");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"文件拆离成功！"});
+
+  // Nothing queued.
+  m_front_end.Reset();
+  m_front_end.box_answers = {plat::IDOK};
+  m_downloads.Download(urls, urls2);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"没有要下载的文件"});
+}
+
+// A machine with its own network settings, answered by a fake front-end.
+class SettingsMachine {
+ public:
+  explicit SettingsMachine(const std::string& settings) : m_temp(Services(), settings) {
+    EXPECT_TRUE(m_temp.machine().fs().CreateFolder(m_temp.Host("C:\\Mail")).ok());
+  }
+  plat::MachineServices Services() {
+    plat::MachineServices services;
+    services.front_end = &front_end;
+    return services;
+  }
+  std::size_t FilesInMail() {
+    auto listing = m_temp.machine().fs().ListFolder(m_temp.Host("C:\\Mail"));
+    return listing.ok() ? listing->size() : 99;
+  }
+  plat::testing::FakeFrontEnd front_end;
+
+ private:
+  plat::testing::TempMachine m_temp;
+};
+
+TEST(DownloadPeersTest, AServerThatStallsEndsTheDownloadWithNothingWritten) {
+  SettingsMachine machine("[inet]\nstall_timeout_ms=300\nrequest_timeout_ms=3000\n");
+  RawHttpServer raw([](const RecordedRequest&) {
+    return CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc", Ending::Hang};
+  });
+  machine.front_end.box_answers = {plat::IDOK};
+  AttachmentDownloads downloads(nullptr);
+  EXPECT_EQ(downloads.DownloadToFile("http://127.0.0.1:" + std::to_string(raw.port()) + "/h.bin",
+                                     "C:\\Mail\\h.bin", false),
+            AttachmentDownloads::Outcome::Failed);
+  EXPECT_EQ(machine.FilesInMail(), 0u);
+  ASSERT_EQ(machine.front_end.boxes.size(), 1u);
+  EXPECT_EQ(machine.front_end.boxes[0].text, "C:\\Mail\\h.bin下载出错");
+}
+
+TEST(DownloadPeersTest, HttpsServersAreVerified) {
+  plat::testing::TestCertificates certificates;
+  SettingsMachine machine("[inet]\nca_bundle=" + certificates.ca_file() + "\n");
+  WebMailServer trusted(certificates.server_cert(), certificates.server_key());
+  WebMailServer rogue(certificates.rogue_cert(), certificates.rogue_key());
+  ASSERT_TRUE(trusted.Start());
+  ASSERT_TRUE(rogue.Start());
+  trusted.AddDownload("/a.txt", std::string("over tls"), {});
+  rogue.AddDownload("/b.txt", std::string("forged"), {});
+  machine.front_end.box_answers = {plat::IDOK};
+  AttachmentDownloads downloads(nullptr);
+  EXPECT_EQ(downloads.DownloadToFile(trusted.Url("a.txt"), "C:\\Mail\\a.txt", true),
+            AttachmentDownloads::Outcome::Written);
+  EXPECT_EQ(ReadFileToString("C:\\Mail\\a.txt"), "over tls");
+  EXPECT_EQ(downloads.DownloadToFile(rogue.Url("b.txt"), "C:\\Mail\\b.txt", true),
+            AttachmentDownloads::Outcome::Failed);
+  EXPECT_EQ(machine.FilesInMail(), 1u);
+}
+
+}  // namespace
+}  // namespace dorvik
