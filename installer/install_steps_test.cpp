@@ -166,7 +166,8 @@ TEST_F(InstallStepsTest, TheInstalledCopyRunFromTheSystemDirectorySkipsEveryCopy
     Put(std::string(kSystem) + "\\" + name, std::string("installed ") + name);
   }
   std::string error;
-  (void)Install("c:\\windows\\SYSTEM32", &error);
+  EXPECT_FALSE(Install("c:\\windows\\SYSTEM32", &error));
+  EXPECT_EQ(error, "装载VEXAClient.dll不成功！") << "past the copies, to the registrations";
   for (const char* name : kSuiteFiles) {
     EXPECT_EQ(Installed(name), std::string("installed ") + name) << "a copy onto itself";
   }
