@@ -46,11 +46,18 @@ TEST_F(InstallerTest, InstallsRegistersAndIsUninstalledByItsEntrysCommand) {
 TEST_F(InstallerTest, YesToTheCertificateQuestionTakesTheDataFolderAndProductKey) {
   ASSERT_EQ(Install().exit_code, 0);
   MakeUserData();
+  // The entry edited by hand: another switch, and a key added below it.
+  ASSERT_TRUE(plat::SUCCEEDED(plat::detail::SetRegistryString(
+      HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString",
+      "\"" + kSystem + "\\VEXASetup.exe\"   /remove")));
+  ASSERT_TRUE(plat::SUCCEEDED(plat::detail::SetRegistryString(
+      HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\Notes", "by", "hand")));
   SetupRun uninstall = UninstallThroughTheEntry("IDYES");
   ASSERT_EQ(uninstall.exit_code, 0) << ::testing::PrintToString(uninstall.Boxes());
   EXPECT_FALSE(std::filesystem::exists(Host(kDataFolder)));
   EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "SOFTWARE\\QRN\\VEXA"));
   EXPECT_FALSE(std::filesystem::exists(SystemFile("VEXA.dll")));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
 TEST_F(InstallerTest, RefusalsEndWithTheirMessageAndLeaveTheMachineAsItWas) {
