@@ -97,37 +97,7 @@ bool RegistryKeyHasSubkeys(HKEY root, const std::string& path) {
 }
 
 HRESULT DeleteRegistryTree(HKEY root, const std::string& path) {
-  std::vector<std::string> children;
-  {
-    KeyHandle key;
-    LSTATUS status = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive());
-    if (status == static_cast<LSTATUS>(kErrorFileNotFound)) {
-      return S_OK;
-    }
-    if (status != 0) {
-      return FromStatus(status);
-    }
-    for (DWORD index = 0;; ++index) {
-      char name[512];
-      DWORD name_size = sizeof(name);
-      status = RegEnumKeyExA(key.get(), index, name, &name_size, nullptr, nullptr, nullptr,
-                             nullptr);
-      if (status == static_cast<LSTATUS>(kErrorNoMoreItems)) {
-        break;
-      }
-      if (status != 0) {
-        return FromStatus(status);
-      }
-      children.emplace_back(name, name_size);
-    }
-  }
-  for (const std::string& child : children) {
-    HRESULT hr = DeleteRegistryTree(root, path + "\\" + child);
-    if (FAILED(hr)) {
-      return hr;
-    }
-  }
-  LSTATUS status = RegDeleteKeyA(root, path.c_str());
+  LSTATUS status = RegDeleteTreeA(root, path.c_str());
   if (status == static_cast<LSTATUS>(kErrorFileNotFound)) {
     return S_OK;
   }

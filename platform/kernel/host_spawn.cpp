@@ -2,14 +2,19 @@
 // of the children.
 #include "platform/kernel/host_spawn.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -103,6 +108,56 @@ bool ProcessExited(pid_t pid) {
     rc = waitpid(pid, &status, WNOHANG);
   } while (rc < 0 && errno == EINTR);
   return rc == pid || (rc < 0 && errno == ECHILD);
+}
+
+bool ProcessExited(pid_t pid, int* exit_code) {
+  int status = 0;
+  pid_t rc;
+  do {
+    rc = waitpid(pid, &status, WNOHANG);
+  } while (rc < 0 && errno == EINTR);
+  if (rc != pid) {
+    return rc < 0 && errno == ECHILD;
+  }
+  *exit_code = WIFEXITED(status)     ? WEXITSTATUS(status)
+               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                     : -1;
+  return true;
+}
+
+Result<std::string> OwnProgramHostPath() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    return Status::Error(kErrorFileNotFound, "find the program of this process");
+  }
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+bool KillProcess(pid_t pid) { return pid > 0 && kill(pid, SIGKILL) == 0; }
+
+std::vector<pid_t> ProcessesRunningFile(std::uint64_t device, std::uint64_t inode) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    return found;
+  }
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || end == entry->d_name || *end != '\0') {
+      continue;
+    }
+    // stat follows the exe link to the very file the process runs.
+    struct stat info;
+    const std::string exe = std::string("/proc/") + entry->d_name + "/exe";
+    if (stat(exe.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device &&
+        static_cast<std::uint64_t>(info.st_ino) == inode) {
+      found.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  closedir(proc);
+  return found;
 }
 
 void ReapInBackground(pid_t pid) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,18 @@ Result<pid_t> SpawnProcess(const std::string& program, const std::vector<std::st
                            const SpawnOptions& options);
 // Whether the child has ended (it is reaped when so).
 bool ProcessExited(pid_t pid);
+// The host path of the program this process runs (links resolved).
+Result<std::string> OwnProgramHostPath();
+// Whether the child has ended; when so it is reaped and *exit_code holds its exit status (a
+// child ended by a signal gives 128 + the signal, as a shell reports it).
+bool ProcessExited(pid_t pid, int* exit_code);
+// Ends a process at once (SIGKILL). False when it cannot be signalled (gone, or not ours to end).
+bool KillProcess(pid_t pid);
+// The processes of this host whose program is the file with this device and inode (the
+// program of each, found through /proc, is the file it runs, even when reached through a link or
+// under another name). Processes whose program cannot be read (ended, or another user's) are
+// not listed.
+std::vector<pid_t> ProcessesRunningFile(std::uint64_t device, std::uint64_t inode);
 // Reaps the child whenever it ends, on a thread of its own, so it never lingers as a zombie.
 void ReapInBackground(pid_t pid);
 

@@ -51,6 +51,11 @@ struct EntryInfo {
   EntryKind kind = EntryKind::Other;
   std::uint64_t size_bytes = 0;
   std::int64_t modified_unix_seconds = 0;
+  // Which file it is: two paths with the same device and inode name one file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // The owner may run it as a program.
+  bool executable = false;
 };
 
 struct FolderEntry {
@@ -94,6 +99,8 @@ class FileSystem {
   virtual Result<EntryInfo> Stat(const std::string& path) = 0;
   // Makes the creations, renames and removals inside the folder durable.
   virtual Status FlushFolder(const std::string& path) = 0;
+  // Lets the owner run the file as a program, or not (a copied program stays one).
+  virtual Status SetExecutable(const std::string& path, bool executable) = 0;
   // Takes an exclusive lock on the lock file at path (created with mode 0600 when missing).
   // NoWait fails at once with kErrorSharingViolation when another holder has it.
   virtual Result<std::unique_ptr<FileLock>> Lock(const std::string& path, LockWait wait) = 0;
@@ -121,6 +128,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   Result<EntryInfo> Stat(const std::string& path) override { return m_target.Stat(path); }
   Status FlushFolder(const std::string& path) override { return m_target.FlushFolder(path); }
+  Status SetExecutable(const std::string& path, bool executable) override {
+    return m_target.SetExecutable(path, executable);
+  }
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, LockWait wait) override {
     return m_target.Lock(path, wait);
   }

@@ -248,7 +248,23 @@ class HostFileSystem final : public FileSystem {
                                       : EntryKind::Other;
     info.size_bytes = static_cast<std::uint64_t>(st.st_size);
     info.modified_unix_seconds = static_cast<std::int64_t>(st.st_mtime);
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    info.executable = (st.st_mode & S_IXUSR) != 0;
     return info;
+  }
+
+  Status SetExecutable(const std::string& path, bool executable) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      return StatusFromErrno(errno, "find", path);
+    }
+    // Only the owner's run right: files of the machine are the owner's alone (mode 0600).
+    mode_t mode = (st.st_mode & 07777 & ~S_IXUSR) | (executable ? S_IXUSR : 0);
+    if (::chmod(path.c_str(), mode) != 0) {
+      return StatusFromErrno(errno, "set the run right of", path);
+    }
+    return Status::Ok();
   }
 
   Status FlushFolder(const std::string& path) override {

@@ -95,6 +95,11 @@ LSTATUS RegDeleteValueA(HKEY key, const char* value_name);
 // deleted: 5.
 LSTATUS RegDeleteKeyA(HKEY key, const char* sub_key);
 
+// Deletes sub_key of key (not empty) with every key and value below it, deepest keys first
+// (RegDeleteTree). 2 when sub_key is missing; on another failure what is already deleted stays
+// deleted and the failure is returned.
+LSTATUS RegDeleteTreeA(HKEY key, const char* sub_key);
+
 // The index-th value of key, in creation order. *name_size is the name buffer's length in bytes
 // (its NUL included) on entry and the name's length without NUL on return; data and size follow
 // RegQueryValueExA. A name or data buffer too small gives 234; past the last value 259.

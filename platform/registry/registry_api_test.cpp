@@ -311,3 +311,28 @@ TEST(RegistryApiTest, UserWithoutAdministratorRightsReadsButCannotChangeLocalMac
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+TEST(RegistryApiTest, DeleteTreeTakesEveryKeyBelowAndNothingBeside) {
+  TempMachine temp;
+  for (const char* path : {"SOFTWARE\\QRN\\VEXA\\servers\\a", "SOFTWARE\\QRN\\VEXA\\b",
+                           "SOFTWARE\\QRN\\Other"}) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, path);
+    ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, Bytes("x"), 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QRN\\VEXA"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\qrn\\vexa"), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QRN\\VEXA", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QRN\\Other", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QRN\\VEXA"), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace plat
