@@ -1,7 +1,8 @@
 // The login road as a user of the suite meets it: on a fresh emulated machine the demo user's
 // certificate is restored through the import wizard, then the page host opens the portal's
-// login page, whose script logs in through the identity control; the portal verifies the token
-// with VEXAServer. Prints what the person at the screen saw and did and what the portal decided.
+// login page, whose script logs in through the channel control and the hub; the portal verifies
+// the token with VEXAServer. A second client process then finds that login in the hub. Prints
+// what the person at the screen saw and did and what the portal decided.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,8 +53,14 @@ int main(int argc, char** argv) {
   plat::ScopedMachine current(machine);
   (void)plat::CoInitialize(nullptr);
 
-  Heading("The portal road: installing the identity library and the demo user");
+  Heading("The portal road: installing the suite and the demo user");
   std::string failed = portal::InstallIdentityLibrary(machine, VEXA_LIBRARY_FILE);
+  if (failed.empty()) {
+    failed = portal::InstallHub(machine, KESTRIN_FILE);
+  }
+  if (failed.empty()) {
+    failed = portal::InstallChannelLibrary(machine, VEXACLIENT_LIBRARY_FILE);
+  }
   if (failed.empty()) {
     failed = portal::ImportDemoUser(machine, files);
   }
@@ -61,7 +68,8 @@ int main(int argc, char** argv) {
     std::printf("set-up failed: %s\n", failed.c_str());
     return 1;
   }
-  std::printf("VEXA.dll registered; the demo user restored through the import wizard\n");
+  std::printf("VEXA.dll, Kestrin.exe and VEXAClient.dll registered; the demo user restored "
+              "through the import wizard\n");
 
   portal::PortalServer server(
       {VEXA_PORTAL_PAGES, files.folder + "/portal.pem", files.folder + "/portal.key"});
@@ -81,21 +89,12 @@ int main(int argc, char** argv) {
   }
   std::printf("last page shown: %s\n", last_page.c_str());
 
-  Heading("The hub: a second client process shares the first one's login");
-  failed = portal::InstallHub(machine, KESTRIN_FILE);
+  Heading("The hub: another client process shares the page's login");
   int hub_failures = 0;
-  if (!failed.empty()) {
-    std::printf("set-up failed: %s\n", failed.c_str());
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::fflush(stdout);  // the child writes to the same output
+  if (portal::RunHubClientProcess(self, machine.root(), "whoami") != 0) {
     ++hub_failures;
-  } else {
-    std::printf("Kestrin.exe registered\n");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (const char* step : {"login", "whoami"}) {
-      std::fflush(stdout);  // the child writes to the same output
-      if (portal::RunHubClientProcess(self, machine.root(), step) != 0) {
-        ++hub_failures;
-      }
-    }
   }
 
   Heading("What the person at the screen saw and did");
