@@ -2,6 +2,7 @@
 // initialisation, the update states, the site lock and the hub's end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,17 @@ std::string Text(const Var& value) {
   return value.vt() == VT_BSTR ? ReadGbk(*value) : "<vt " + std::to_string(value.vt()) + ">";
 }
 int Code(const Var& value) { return value.vt() == VT_I2 ? value->iVal : -9999; }
+
+// This process's open sockets.
+int OpenSockets() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    count += !error && target.rfind("socket:", 0) == 0 ? 1 : 0;
+  }
+  return count;
+}
 
 class ChunnelHubTest : public testing::ChannelFixture {};
 
@@ -89,6 +101,21 @@ TEST_F(ChunnelHubTest, LazyInitialisationKeepsTheThreadsQuitForItsLoop) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 3u);
+}
+
+// Each hub object is a connection of this process; a new initialisation lets the old ones go
+// instead of keeping them counted in the hub for the rest of the process.
+TEST_F(ChunnelHubTest, ANewInitialisationHoldsOneVexaAndOneJabberMainDll) {
+  InstallHub();
+  auto chunnel = NewChunnel();
+  Var message, code;
+  ASSERT_EQ(Call(chunnel.get(), "VEXAInitialize", {&message}, &code), S_OK);
+  const int after_first = OpenSockets();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Call(chunnel.get(), "VEXAInitialize", {&message}, &code), S_OK);
+    EXPECT_EQ(Code(code), 0);
+  }
+  EXPECT_EQ(OpenSockets(), after_first);
 }
 
 TEST_F(ChunnelHubTest, TheHubCannotStart) {
