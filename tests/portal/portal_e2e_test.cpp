@@ -64,6 +64,9 @@ class PortalRoadTest : public ::testing::Test {
   void SetUpMachineAndPortal() {
     ASSERT_EQ(portal::InstallIdentityLibrary(m_temp.machine(), VEXA_LIBRARY_FILE), "");
     ASSERT_EQ(portal::InstallHub(m_temp.machine(), KESTRIN_FILE), "");
+    ASSERT_EQ(portal::PlaceFile(m_temp.machine(), OLVAR_STAND_IN_FILE,
+                                "C:\\WINDOWS\\system32\\Olvar.dll"),
+              "");
     ASSERT_EQ(portal::InstallChannelLibrary(m_temp.machine(), VEXACLIENT_LIBRARY_FILE), "");
     ASSERT_EQ(portal::ImportDemoUser(m_temp.machine(), {*s_files}), "");
     ASSERT_TRUE(m_server.Start());
@@ -94,8 +97,16 @@ TEST_F(PortalRoadTest, LoginPageLogsInAndPortalVerifiesTheToken) {
   const auto decisions = m_server.Decisions();
   ASSERT_EQ(decisions.size(), 1u);
   EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
-  // The login went through the hub, which stays for the browser's other windows.
+  // The login went through the hub, which stays for the browser's other windows; the welcome
+  // page started the messaging engine there with the cookies the portal set.
   EXPECT_EQ(HubPids().size(), 1u);
+  EXPECT_NE(visits[1].text.find(u8"即时消息已启动"), std::string::npos) << visits[1].text;
+  std::ifstream engine(m_temp.Host("C:\\olvar\\calls.log"));
+  const std::string calls((std::istreambuf_iterator<char>(engine)), std::istreambuf_iterator<char>());
+  EXPECT_NE(calls.find("SetParameters\t127.0.0.1/VEXAService/Member/ComponentDataProvider.aspx"
+                       "\t443\t1\tOA.USID*OA.SNID\t310101*"),
+            std::string::npos)
+      << calls;
 
   // The same token again is a replay, and a token with another signature does not verify.
   std::string forged = visits[1].url;

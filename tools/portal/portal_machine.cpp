@@ -66,6 +66,7 @@ std::vector<std::pair<std::pair<std::string, std::string>, std::string>> PortalM
     const DemoFiles& files) {
   return {{{"vexa", "verify_trust_anchors"}, OnDriveZ(files.folder + "/ca.der")},
           {{"vexa", "allowed_sites"}, "127.0.0.1"},
+          {{"vexa", "server_host"}, "127.0.0.1"},
           {{"inet", "ca_bundle"}, files.folder + "/portal-ca.pem"}};
 }
 
