@@ -88,20 +88,14 @@ document.write(code == 0 ? "<p>即时消息已启动。</p>"
 </script>
 )";
 
-// A session identifier for the portal's session cookie: 16 random bytes in hex, or "" when the
-// machine's random source fails.
+// A session identifier for the portal's session cookie: 128 random bits as two decimal numbers,
+// or "" when the machine's random source fails.
 std::string NewSessionId() {
-  unsigned char bytes[16];
-  if (!plat::CurrentMachine().random().Fill(bytes, sizeof(bytes)).ok()) {
+  std::uint64_t parts[2] = {0, 0};
+  if (!plat::CurrentMachine().random().Fill(parts, sizeof(parts)).ok()) {
     return "";
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char byte : bytes) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 15]);
-  }
-  return id;
+  return std::to_string(parts[0]) + "-" + std::to_string(parts[1]);
 }
 
 // Pages made here are GBK, as the literals of this program are.
