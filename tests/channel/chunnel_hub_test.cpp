@@ -8,6 +8,7 @@
 
 #include "foundation/running_flag.h"
 #include "platform/kernel/message_queue.h"
+#include "platform/registry/registry_api.h"
 #include "platform/testing/eventually.h"
 #include "platform/text/gbk.h"
 #include "tests/channel/channel_fixture.h"
@@ -217,9 +218,20 @@ TEST_F(ChunnelHubTest, APendingRebootBlocksAllButTheUngatedMethods) {
   Var para, result, error;
   EXPECT_EQ(Call(chunnel.get(), "InvokeFunc", {&function, &para, &result, &error}, &code), S_OK);
   EXPECT_EQ(Text(result), "1");
-  Var url = Var::FromGbk("https://portal.test/entry.html");
+  // The entry refresh is the identity library's, with the failure box under this library's name.
+  HKEY settings = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr),
+            ERROR_SUCCESS);
+  const BYTE never[4] = {0, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExA(settings, "SyncMode5", 0, REG_DWORD, never, 4), ERROR_SUCCESS);
+  RegCloseKey(settings);
+  Var url = Var::FromGbk("javascript:alert(1)");
+  Script({"MessageBox IDOK"});
   EXPECT_EQ(Call(chunnel.get(), "PrepairForEntry", {&url}, &code), S_OK);
-  EXPECT_EQ(Code(code), 0);  // the browser setting already checks every visit
+  EXPECT_EQ(Code(code), -500);
+  EXPECT_EQ(MessageBoxes().back(), "VEXAClient: [VEXA]更新Internet Explorer信息失败！");
 }
 
 TEST_F(ChunnelHubTest, AnUpdateRunningInAnotherProcessHoldsInitialisationBack) {
