@@ -15,7 +15,6 @@ constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
 constexpr int kRestoreWaits = 10;
 constexpr std::int64_t kRestoreWaitMicros = 200 * 1000;
 constexpr char kUpdateFailedText[] = "[VEXA]更新Internet Explorer信息失败！";
-constexpr char kUpdateFailedCaption[] = "Ossen";
 
 // The DWORD value, or false when the key or value cannot be read or is not a REG_DWORD.
 bool ReadDword(const char* name, plat::DWORD* value) {
@@ -56,8 +55,8 @@ bool WriteDword(const char* name, plat::DWORD value) {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int ReportFailure() {
-  MessageBoxOk(kUpdateFailedText, kUpdateFailedCaption);
+int ReportFailure(const char* caption) {
+  MessageBoxOk(kUpdateFailedText, caption);
   return kRefreshFailed;
 }
 
@@ -115,7 +114,7 @@ bool IsLaunchableEntryUrl(const std::string& url) {
   return true;
 }
 
-int RefreshIEForEntry(const std::string& url) {
+int RefreshIEForEntry(const std::string& url, const char* failure_caption) {
   CIESyncMode sync_mode;
   if (sync_mode.remembered_sync_mode() == kSyncModeEveryVisit) {
     (void)sync_mode.SetForcedFlag(0);
@@ -126,18 +125,18 @@ int RefreshIEForEntry(const std::string& url) {
     return kRefreshedWindow;
   }
   if (!IsLaunchableEntryUrl(url)) {
-    return ReportFailure();
+    return ReportFailure(failure_caption);
   }
   if (!sync_mode.SetSyncMode(kSyncModeEveryVisit)) {
     // A write reported as failed may still have reached the hive: put the value back.
     (void)sync_mode.RestoreSyncMode();
-    return ReportFailure();
+    return ReportFailure(failure_caption);
   }
   // Without the marker the new window's page would find the old setting restored and start
   // yet another window: give up before starting one.
   if (!sync_mode.SetForcedFlag(1)) {
     (void)sync_mode.RestoreSyncMode();
-    return ReportFailure();
+    return ReportFailure(failure_caption);
   }
   (void)plat::ShellExecuteA(nullptr, nullptr, "IEXPLORE.EXE", url.c_str(), nullptr, kShowNormal);
   plat::Clock& clock = plat::CurrentMachine().clock();

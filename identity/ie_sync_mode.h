@@ -63,10 +63,12 @@ bool IsLaunchableEntryUrl(const std::string& url);
 //   300  SyncMode5 was switched to 4, the marker set, "IEXPLORE.EXE" started on url, and after
 //        10 waits of 200 ms on the machine's clock SyncMode5 was put back;
 //   -500 url is not launchable, or SyncMode5 or the marker could not be written: an ownerless
-//        box "[VEXA]更新Internet Explorer信息失败！" / "Ossen" is shown, nothing is started and
-//        SyncMode5 keeps (or gets back) the value found.
+//        box "[VEXA]更新Internet Explorer信息失败！" titled failure_caption is shown, nothing is
+//        started and SyncMode5 keeps (or gets back) the value found.
 // A failure to start the browser itself is not detected (300). Not guarded against other
-// processes: the values are shared, as the browser's own settings are.
-int RefreshIEForEntry(const std::string& url);
+// processes: the values are shared, as the browser's own settings are. The channel library's
+// copy titles its box with its own name.
+constexpr char kRefreshFailureCaption[] = "Ossen";
+int RefreshIEForEntry(const std::string& url, const char* failure_caption = kRefreshFailureCaption);
 
 }  // namespace vexa

@@ -1,17 +1,23 @@
 // The portal's login road end to end, as the demo runs it: the demo CA and user and the portal's
-// TLS files made by the OpenSSL command line, VEXA.dll installed on a temporary machine, the
-// portal on 127.0.0.1 over HTTPS, its login page run by the page host, the front-end script of
-// the demo answering the wizard and the login dialog.
+// TLS files made by the OpenSSL command line, VEXA.dll, Kestrin.exe and VEXAClient.dll installed
+// on a temporary machine, the portal on 127.0.0.1 over HTTPS, its login page run by the page
+// host, which logs in through the channel control and the hub started for it, the front-end
+// script of the demo answering the wizard and the login dialog.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/com/activation.h"
 #include "platform/testing/temp_machine.h"
+#include "tests/hub/hub_processes.h"
 #include "tools/pagehost/page_host.h"
+#include "tools/portal/hub_road.h"
 #include "tools/portal/portal_machine.h"
 #include "tools/portal/portal_server.h"
 
@@ -49,13 +55,24 @@ class PortalRoadTest : public ::testing::Test {
   ~PortalRoadTest() override {
     plat::CoFreeUnusedLibraries();
     plat::CoUninitialize();
+    // The hub outlives the page by design; end the one the page started.
+    for (pid_t pid : HubPids()) {
+      kill(pid, SIGKILL);
+    }
   }
 
   void SetUpMachineAndPortal() {
     ASSERT_EQ(portal::InstallIdentityLibrary(m_temp.machine(), VEXA_LIBRARY_FILE), "");
+    ASSERT_EQ(portal::InstallHub(m_temp.machine(), KESTRIN_FILE), "");
+    ASSERT_EQ(portal::PlaceFile(m_temp.machine(), OLVAR_STAND_IN_FILE,
+                                "C:\\WINDOWS\\system32\\Olvar.dll"),
+              "");
+    ASSERT_EQ(portal::InstallChannelLibrary(m_temp.machine(), VEXACLIENT_LIBRARY_FILE), "");
     ASSERT_EQ(portal::ImportDemoUser(m_temp.machine(), {*s_files}), "");
     ASSERT_TRUE(m_server.Start());
   }
+
+  std::set<pid_t> HubPids() { return kestrin::testing::HubProcesses(KESTRIN_FILE, m_temp.root()); }
 
   std::vector<pagehost::PageVisit> Open(const std::string& url) {
     pagehost::PageHost host({}, [this](const std::string& line) { m_report += line + "\n"; });
@@ -80,6 +97,16 @@ TEST_F(PortalRoadTest, LoginPageLogsInAndPortalVerifiesTheToken) {
   const auto decisions = m_server.Decisions();
   ASSERT_EQ(decisions.size(), 1u);
   EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
+  // The login went through the hub, which stays for the browser's other windows; the welcome
+  // page started the messaging engine there with the cookies the portal set.
+  EXPECT_EQ(HubPids().size(), 1u);
+  EXPECT_NE(visits[1].text.find(u8"即时消息已启动"), std::string::npos) << visits[1].text;
+  std::ifstream engine(m_temp.Host("C:\\olvar\\calls.log"));
+  const std::string calls((std::istreambuf_iterator<char>(engine)), std::istreambuf_iterator<char>());
+  EXPECT_NE(calls.find("SetParameters\t127.0.0.1/VEXAService/Member/ComponentDataProvider.aspx"
+                       "\t443\t1\tOA.USID*OA.SNID\t310101*"),
+            std::string::npos)
+      << calls;
 
   // The same token again is a replay, and a token with another signature does not verify.
   std::string forged = visits[1].url;
@@ -90,6 +117,16 @@ TEST_F(PortalRoadTest, LoginPageLogsInAndPortalVerifiesTheToken) {
   ASSERT_EQ(later.size(), 3u);
   EXPECT_EQ(later[1], "login refused: the token was already used");
   EXPECT_EQ(later[2].rfind("login refused: the signature does not verify", 0), 0u) << later[2];
+}
+
+TEST_F(PortalRoadTest, TheChannelControlRefusesAPortalSiteThatIsNotAllowed) {
+  SetUpMachineAndPortal();
+  ASSERT_TRUE(m_temp.machine().SetSetting("vexa", "allowed_sites", "portal.vexa.example").ok());
+  auto visits = Open(m_server.Url("login.html"));
+  ASSERT_EQ(visits.size(), 1u) << m_report;
+  EXPECT_EQ(visits[0].script_errors, 1) << m_report;
+  EXPECT_TRUE(m_server.Decisions().empty());
+  EXPECT_TRUE(HubPids().empty());
 }
 
 TEST_F(PortalRoadTest, WelcomeWithoutTokenIsRefused) {

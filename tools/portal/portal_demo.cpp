@@ -1,12 +1,16 @@
 // The login road as a user of the suite meets it: on a fresh emulated machine the demo user's
 // certificate is restored through the import wizard, then the page host opens the portal's
-// login page, whose script logs in through the identity control; the portal verifies the token
-// with VEXAServer. Prints what the person at the screen saw and did and what the portal decided.
+// login page, whose script logs in through the channel control and the hub; the portal verifies
+// the token with VEXAServer. A second client process then finds that login in the hub. Prints
+// what the person at the screen saw and did and what the portal decided.
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/com/activation.h"
+#include "platform/machine/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "tools/pagehost/page_host.h"
@@ -17,6 +21,26 @@
 namespace {
 
 void Heading(const char* title) { std::printf("\n== %s\n", title); }
+
+// One line of the stand-in engine's record ("process thread export arguments...", tab-separated)
+// without the process and thread, and with the messaging password of a login left out.
+void PrintEngineCall(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) {
+    fields.push_back(field);
+  }
+  if (fields.size() < 3) {
+    return;
+  }
+  const bool login = fields[2] == "InitAndAutoLogin" || fields[2] == "Login" ||
+                     fields[2] == "SetUserInfo";
+  std::string shown = " ";
+  for (std::size_t i = 2; i < fields.size(); ++i) {
+    shown += " " + (login && i == 4 ? std::string("***") : fields[i]);
+  }
+  std::printf("%s\n", shown.c_str());
+}
 
 }  // namespace
 
@@ -52,8 +76,17 @@ int main(int argc, char** argv) {
   plat::ScopedMachine current(machine);
   (void)plat::CoInitialize(nullptr);
 
-  Heading("The portal road: installing the identity library and the demo user");
+  Heading("The portal road: installing the suite and the demo user");
   std::string failed = portal::InstallIdentityLibrary(machine, VEXA_LIBRARY_FILE);
+  if (failed.empty()) {
+    failed = portal::InstallHub(machine, KESTRIN_FILE);
+  }
+  if (failed.empty()) {
+    failed = portal::PlaceFile(machine, OLVAR_STAND_IN_FILE, "C:\\WINDOWS\\system32\\Olvar.dll");
+  }
+  if (failed.empty()) {
+    failed = portal::InstallChannelLibrary(machine, VEXACLIENT_LIBRARY_FILE);
+  }
   if (failed.empty()) {
     failed = portal::ImportDemoUser(machine, files);
   }
@@ -61,7 +94,8 @@ int main(int argc, char** argv) {
     std::printf("set-up failed: %s\n", failed.c_str());
     return 1;
   }
-  std::printf("VEXA.dll registered; the demo user restored through the import wizard\n");
+  std::printf("VEXA.dll, Kestrin.exe and VEXAClient.dll registered, the stand-in messaging "
+              "engine Olvar.dll beside them; the demo user restored through the import wizard\n");
 
   portal::PortalServer server(
       {VEXA_PORTAL_PAGES, files.folder + "/portal.pem", files.folder + "/portal.key"});
@@ -81,21 +115,19 @@ int main(int argc, char** argv) {
   }
   std::printf("last page shown: %s\n", last_page.c_str());
 
-  Heading("The hub: a second client process shares the first one's login");
-  failed = portal::InstallHub(machine, KESTRIN_FILE);
+  Heading("The messaging engine in the hub, started by the welcome page");
+  auto engine_calls = plat::ReadWholeFile(machine.fs(), machine.root() + "/drive_c/olvar/calls.log");
+  std::istringstream calls(engine_calls.ok() ? *engine_calls : std::string());
+  for (std::string line; std::getline(calls, line);) {
+    PrintEngineCall(line);
+  }
+
+  Heading("The hub: another client process shares the page's login");
   int hub_failures = 0;
-  if (!failed.empty()) {
-    std::printf("set-up failed: %s\n", failed.c_str());
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::fflush(stdout);  // the child writes to the same output
+  if (portal::RunHubClientProcess(self, machine.root(), "whoami") != 0) {
     ++hub_failures;
-  } else {
-    std::printf("Kestrin.exe registered\n");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (const char* step : {"login", "whoami"}) {
-      std::fflush(stdout);  // the child writes to the same output
-      if (portal::RunHubClientProcess(self, machine.root(), step) != 0) {
-        ++hub_failures;
-      }
-    }
   }
 
   Heading("What the person at the screen saw and did");

@@ -12,6 +12,7 @@ namespace portal {
 namespace {
 
 constexpr char kLibraryPath[] = "C:\\WINDOWS\\system32\\VEXA.dll";
+constexpr char kChannelLibraryPath[] = "C:\\WINDOWS\\system32\\VEXAClient.dll";
 // Where the front-end script expects the backup the person restores.
 constexpr char kBackupPath[] = "C:\\Demo\\user.cer";
 
@@ -24,8 +25,10 @@ std::string OnDriveZ(const std::string& host_path) {
   return plat::Utf8ToGbk(path);
 }
 
-std::string CopyToMachine(plat::Machine& machine, const std::string& host_file,
-                          const std::string& windows_path) {
+}  // namespace
+
+std::string PlaceFile(plat::Machine& machine, const std::string& host_file,
+                      const std::string& windows_path) {
   auto bytes = plat::ReadWholeFile(machine.fs(), host_file);
   auto target = machine.ResolvePath(windows_path);
   if (!bytes.ok() || !target.ok()) {
@@ -43,26 +46,40 @@ std::string CopyToMachine(plat::Machine& machine, const std::string& host_file,
   return written.ok() ? std::string() : written.ToString();
 }
 
+namespace {
+
+// Copies a control library to the system folder and registers it as its installer does.
+std::string InstallLibrary(plat::Machine& machine, const std::string& library_file,
+                           const std::string& windows_path, const std::string& name) {
+  std::string copied = PlaceFile(machine, library_file, windows_path);
+  if (!copied.empty()) {
+    return "copy " + name + ": " + copied;
+  }
+  const plat::HRESULT hr =
+      plat::RegisterServerLibrary(windows_path.c_str(), plat::RegistrarAction::Register);
+  return plat::SUCCEEDED(hr) ? std::string() : "register " + name + ": " + plat::HresultText(hr);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::pair<std::string, std::string>, std::string>> PortalMachineSettings(
     const DemoFiles& files) {
   return {{{"vexa", "verify_trust_anchors"}, OnDriveZ(files.folder + "/ca.der")},
           {{"vexa", "allowed_sites"}, "127.0.0.1"},
+          {{"vexa", "server_host"}, "127.0.0.1"},
           {{"inet", "ca_bundle"}, files.folder + "/portal-ca.pem"}};
 }
 
 std::string InstallIdentityLibrary(plat::Machine& machine, const std::string& library_file) {
-  std::string copied = CopyToMachine(machine, library_file, kLibraryPath);
-  if (!copied.empty()) {
-    return "copy VEXA.dll: " + copied;
-  }
-  const plat::HRESULT hr = plat::RegisterServerLibrary(kLibraryPath, plat::RegistrarAction::Register);
-  return plat::SUCCEEDED(hr) ? std::string() : "register VEXA.dll: " + plat::HresultText(hr);
+  return InstallLibrary(machine, library_file, kLibraryPath, "VEXA.dll");
+}
+
+std::string InstallChannelLibrary(plat::Machine& machine, const std::string& library_file) {
+  return InstallLibrary(machine, library_file, kChannelLibraryPath, "VEXAClient.dll");
 }
 
 std::string ImportDemoUser(plat::Machine& machine, const DemoFiles& files) {
-  std::string placed = CopyToMachine(machine, files.folder + "/user.p12", kBackupPath);
+  std::string placed = PlaceFile(machine, files.folder + "/user.p12", kBackupPath);
   if (!placed.empty()) {
     return "place the backup: " + placed;
   }

@@ -25,6 +25,15 @@ std::vector<std::pair<std::pair<std::string, std::string>, std::string>> PortalM
 // why it failed.
 std::string InstallIdentityLibrary(plat::Machine& machine, const std::string& library_file);
 
+// Copies library_file (a host path of VEXAClient.dll) to C:\WINDOWS\system32 and registers it.
+// "" or why it failed.
+std::string InstallChannelLibrary(plat::Machine& machine, const std::string& library_file);
+
+// Copies host_file to windows_path on the machine, making its folder when needed. "" or why it
+// failed.
+std::string PlaceFile(plat::Machine& machine, const std::string& host_file,
+                      const std::string& windows_path);
+
 // Copies the backup to C:\Demo\user.cer and has a program's CertAdmin run its import wizard,
 // which the machine's front-end answers. "" or why it failed.
 std::string ImportDemoUser(plat::Machine& machine, const DemoFiles& files);

@@ -77,6 +77,27 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
+// The welcome page starts the messaging client for the user through the channel control, which
+// hands the engine in the hub the portal's cookies set with this page.
+constexpr char kStartMessaging[] = R"(
+<object id="Chunnel" classid="clsid:B433E821-A29D-4FEB-A575-CB44A80E6653"></object>
+<script type="text/javascript">
+var code = document.getElementById("Chunnel").LoginIM("im.portal.local", "");
+document.write(code == 0 ? "<p>即时消息已启动。</p>"
+                         : "<p>即时消息未能启动: " + PageHost.outValues[1] + "</p>");
+</script>
+)";
+
+// A session identifier for the portal's session cookie: 128 random bits as two decimal numbers,
+// or "" when the machine's random source fails.
+std::string NewSessionId() {
+  std::uint64_t parts[2] = {0, 0};
+  if (!plat::CurrentMachine().random().Fill(parts, sizeof(parts)).ok()) {
+    return "";
+  }
+  return std::to_string(parts[0]) + "-" + std::to_string(parts[1]);
+}
+
 // Pages made here are GBK, as the literals of this program are.
 std::string Page(const std::string& title, const std::string& body) {
   return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
@@ -114,10 +135,16 @@ bool PortalServer::Start() {
   m_server->Get("/welcome", [this](const httplib::Request& request,
                                    httplib::Response& response) {
     int status = 200;
+    std::string user_id;
     const std::string page =
         Welcome(request.get_param_value("plain"), request.get_param_value("signature"),
-                request.get_param_value("cert"), &status);
+                request.get_param_value("cert"), &status, &user_id);
     response.status = status;
+    if (!user_id.empty()) {
+      // The portal's login cookies, which the messaging client presents to the directory.
+      response.set_header("Set-Cookie", "OA.USID=" + user_id + "; Path=/");
+      response.set_header("Set-Cookie", "OA.SNID=" + NewSessionId() + "; Path=/");
+    }
     response.set_content(page, "text/html; charset=gbk");
   });
   m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -143,7 +170,8 @@ void PortalServer::Decide(const std::string& decision) {
 }
 
 std::string PortalServer::Welcome(const std::string& plain, const std::string& signature,
-                                  const std::string& certificate, int* status) {
+                                  const std::string& certificate, int* status,
+                                  std::string* accepted_user_id) {
   auto refuse = [&](const std::string& why_gbk) {
     Decide("login refused: " + plat::GbkToUtf8(why_gbk));
     *status = 403;
@@ -209,8 +237,10 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
   }
   Decide("login accepted: user " + user_id + ", token signed " +
          std::to_string((now_ms - signed_ms) / 1000) + " s ago, signature verified by VEXAServer");
+  *accepted_user_id = user_id;
   return Page("欢迎 - Ossen 办公自动化",
-              "<p>欢迎您, 用户 " + EscapeHtml(user_id) + "!</p><p>您已通过证书登录。</p>");
+              "<p>欢迎您, 用户 " + EscapeHtml(user_id) + "!</p><p>您已通过证书登录。</p>" +
+                  kStartMessaging);
 }
 
 }  // namespace portal

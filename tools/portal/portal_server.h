@@ -1,7 +1,9 @@
 // The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login page from
 // its pages folder and answers /welcome, where it verifies the login token the page sends with
 // the identity library's VEXAServer object, as a portal's server side does, and greets the user
-// or refuses. It keeps each decision for the demo and the tests.
+// or refuses. With the welcome page it sets the portal's login cookies (OA.USID, OA.SNID), and the
+// page starts the messaging client through the channel control. It keeps each decision for the
+// demo and the tests.
 #pragma once
 
 #include <memory>
@@ -40,8 +42,9 @@ class PortalServer {
   std::vector<std::string> Decisions() const;
 
  private:
+  // The welcome or refusal page; *accepted_user_id gets the user identifier of an accepted login.
   std::string Welcome(const std::string& plain, const std::string& signature,
-                      const std::string& certificate, int* status);
+                      const std::string& certificate, int* status, std::string* accepted_user_id);
   void Decide(const std::string& decision);
 
   PortalFiles m_files;

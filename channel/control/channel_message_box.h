@@ -1,0 +1,12 @@
+// The channel library's message box, as the framework shows it: OK button, exclamation icon,
+// the library's name "VEXAClient" as its title.
+#pragma once
+
+namespace vexaclient {
+
+constexpr char kChannelLibraryName[] = "VEXAClient";
+
+// Shows text (GBK) through the machine's front-end and waits for the OK.
+void ChannelMessageBox(const char* text);
+
+}  // namespace vexaclient
