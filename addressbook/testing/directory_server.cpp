@@ -7,6 +7,8 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/text/markup_escape.h"
+
 namespace addressbook {
 namespace testing {
 namespace {
@@ -16,26 +18,7 @@ constexpr char kObject[] = "/VEXAService/Member/ComponentDataProvider.aspx";
 constexpr char kSecondRootId[] = "100001";
 
 std::string Attr(const char* name, const std::string& value) {
-  std::string out = std::string(" ") + name + "=\"";
-  for (char c : value) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out + "\"";
+  return std::string(" ") + name + "=\"" + plat::EscapeMarkup(value) + "\"";
 }
 
 std::string Document(const std::string& items) {
