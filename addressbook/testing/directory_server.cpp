@@ -249,7 +249,7 @@ bool DirectoryServer::Start() {
             "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">"
             "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;"
-            "&c;&c;\">]>\n<r><!-- c --><i USNM=\"&x;\" USID=\"1\"/><i USNM=\"&d;&d;&d;\" "
+            "&c;&c;\">]>\n<r><!-- c --><i TEXT=\"&x;\" USNM=\"&x;\" USID=\"1\"/><i USNM=\"&d;&d;&d;\" "
             "USID=\"2\"/></r>";
         break;
     }
