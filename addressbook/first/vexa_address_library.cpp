@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "addressbook/first/group_addr_dialog.h"
 #include "addressbook/first/service_settings.h"
 #include "addressbook/first/user_addr_dialog.h"
 #include "addressbook/first/vexa_address_note.h"
@@ -121,12 +122,26 @@ class VEXAAddressNote : public DispatchImpl<IVEXAAddressNote>, public IObjectWit
 
   HRESULT GetDeptList(VARIANT* strCookie, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                       VARIANT*, VARIANT*) override {
-    // The department picker is not in this library yet (as GetAddrNoteUserList).
+    // The department picker is not in this library yet either.
     return Refused(strCookie);
   }
 
-  HRESULT GetGroupList(VARIANT* strCookie, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
-    return Refused(strCookie);
+  HRESULT GetGroupList(VARIANT* strCookie, VARIANT* strGroupId, VARIANT* strGroupName,
+                       VARIANT* strMaxCount, VARIANT* strRecverList) override {
+    HRESULT access = m_site.CheckAccess();
+    if (FAILED(access)) {
+      return access;
+    }
+    const ConnectionSettings settings = InitServiceSettings(Text(strCookie));
+    CGroupAddrDlg dialog(settings, nullptr);
+    dialog.m_strRootId = Text(strGroupId);
+    dialog.m_strRootName = Text(strGroupName);
+    dialog.m_nMaxCount = Limit(strMaxCount);
+    dialog.m_strList = Text(strRecverList);
+    if (dialog.DoModal() == IDOK) {
+      StoreList(strRecverList, dialog.m_strResult);
+    }
+    return S_OK;
   }
 
  private:
