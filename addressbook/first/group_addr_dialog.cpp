@@ -78,12 +78,10 @@ bool CGroupAddrDlg::IsDuplicate(HTREEITEM root, const std::string& gpid) const {
 }
 
 AddResult CGroupAddrDlg::AddSelected(HTREEITEM root) {
-  HTREEITEM item = left()->GetSelectedItem();
+  AddResult refusal = AddResult::Skipped;
+  HTREEITEM item = SelectionToAdd(&refusal);
   if (item == nullptr) {
-    return AddResult::Skipped;
-  }
-  if (LimitReached()) {
-    return AddResult::LimitReached;
+    return refusal;
   }
   const AddrRecord* record = RecordOf(left(), item);
   if (record == nullptr || !IsRealItem(left(), item) || IsDuplicate(root, record->GPID)) {
@@ -120,15 +118,7 @@ bool CGroupAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
 }
 
 void CGroupAddrDlg::StoreResults() {
-  std::vector<std::string> entries;
-  for (HTREEITEM c = right()->GetChildItem(right_roots().front()); c != nullptr;
-       c = right()->GetNextSiblingItem(c)) {
-    int image = 0;
-    int selected = 0;
-    right()->GetItemImage(c, &image, &selected);
-    entries.push_back(PickerListEntry(*RecordOf(right(), c), image));
-  }
-  m_strResult = JoinPickerList(entries);
+  m_strResult = BuildPickerList(*right(), right_roots().front());
 }
 
 }  // namespace addressbook

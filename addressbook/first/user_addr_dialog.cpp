@@ -122,12 +122,10 @@ bool CUserAddrDlg::IsDuplicate(HTREEITEM root, const AddrRecord& record) const {
 }
 
 AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
-  HTREEITEM item = left()->GetSelectedItem();
+  AddResult refusal = AddResult::Skipped;
+  HTREEITEM item = SelectionToAdd(&refusal);
   if (item == nullptr) {
-    return AddResult::Skipped;
-  }
-  if (LimitReached()) {
-    return AddResult::LimitReached;
+    return refusal;
   }
   const AddrRecord* record = RecordOf(left(), item);
   if (record == nullptr || left()->ItemHasChildren(item) || record->USNM.empty() ||
@@ -206,15 +204,7 @@ bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
 }
 
 void CUserAddrDlg::StoreResults() {
-  std::vector<std::string> entries;
-  for (HTREEITEM c = right()->GetChildItem(right_roots().front()); c != nullptr;
-       c = right()->GetNextSiblingItem(c)) {
-    int image = 0;
-    int selected = 0;
-    right()->GetItemImage(c, &image, &selected);
-    entries.push_back(PickerListEntry(*RecordOf(right(), c), image));
-  }
-  m_strResult = JoinPickerList(entries);
+  m_strResult = BuildPickerList(*right(), right_roots().front());
 }
 
 bool CUserAddrDlg::OnAddButton(int id) {

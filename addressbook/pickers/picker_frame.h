@@ -141,6 +141,20 @@ class CPickerFrame : public plat::Dialog {
     plat::MessageBoxA(hwnd(), text.c_str(), resources().name().c_str(), plat::MB_OK);
     return true;
   }
+  // The left tree's selection for an interactive add, after the limit test; nullptr with *refusal
+  // set when there is none (Skipped) or the limit is reached (LimitReached, message shown).
+  HTREEITEM SelectionToAdd(AddResult* refusal) {
+    HTREEITEM item = left()->GetSelectedItem();
+    if (item == nullptr) {
+      *refusal = AddResult::Skipped;
+      return nullptr;
+    }
+    if (LimitReached()) {
+      *refusal = AddResult::LimitReached;
+      return nullptr;
+    }
+    return item;
+  }
   // Adds every real child of parent with AddSelected, selecting each in turn; stops at the
   // limit (whose message then shows once). Selects parent again at the end.
   AddResult AddChildren(HTREEITEM parent, HTREEITEM root) {
