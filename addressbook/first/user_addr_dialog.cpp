@@ -14,6 +14,11 @@ namespace {
 
 constexpr plat::UINT kAskStyle = plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2;
 
+// The same person by user id; entries without one by their text.
+std::string DuplicateKey(const AddrRecord& record) {
+  return record.USID.empty() ? "T" + record.TEXT : "U" + record.USID;
+}
+
 }  // namespace
 
 CUserAddrDlg::CUserAddrDlg(const ConnectionSettings& settings, plat::Window* parent)
@@ -28,7 +33,26 @@ std::string CUserAddrDlg::Escape(const std::string& value) const {
   return CUrlEscaper().Escape(value);
 }
 
-void CUserAddrDlg::CreateRightRoots() { InsertRightRoot("已选择用户:"); }
+void CUserAddrDlg::CreateRightRoots() {
+  m_chosen.clear();
+  InsertRightRoot("已选择用户:");
+}
+
+void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
+  auto it = record == nullptr ? m_chosen.end() : m_chosen.find(DuplicateKey(*record));
+  if (it != m_chosen.end() && --it->second == 0) {
+    m_chosen.erase(it);
+  }
+}
+
+void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text,
+                                std::unique_ptr<AddrRecord> record) {
+  ++m_chosen[DuplicateKey(*record)];
+  const int image = ImageForRecord(*record);
+  HTREEITEM added = right()->InsertItem(text, image, image, root);
+  AttachRight(added, std::move(record));
+  right()->Expand(root, plat::TVE_EXPAND);
+}
 
 void CUserAddrDlg::ParseInitialList() {
   for (AddrRecord& record : ParsePickerList(m_strList)) {
@@ -103,22 +127,8 @@ void CUserAddrDlg::LoadChildren(HTREEITEM item) {
   }
 }
 
-bool CUserAddrDlg::IsDuplicate(HTREEITEM root, const AddrRecord& record) const {
-  for (HTREEITEM c = right()->GetChildItem(root); c != nullptr;
-       c = right()->GetNextSiblingItem(c)) {
-    const AddrRecord* chosen = RecordOf(right(), c);
-    if (chosen == nullptr) {
-      continue;
-    }
-    // The same person by user id; entries without one by their text.
-    const bool same = !record.USID.empty() || !chosen->USID.empty()
-                          ? chosen->USID == record.USID
-                          : chosen->TEXT == record.TEXT;
-    if (same) {
-      return true;
-    }
-  }
-  return false;
+bool CUserAddrDlg::IsDuplicate(HTREEITEM, const AddrRecord& record) const {
+  return m_chosen.count(DuplicateKey(record)) != 0;
 }
 
 AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
@@ -139,10 +149,8 @@ AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
     path += (path.empty() ? "" : "/") + left()->GetItemText(a);
   }
   copy->GPNM = path;
-  const int image = ImageForRecord(*copy);
-  HTREEITEM added = right()->InsertItem(copy->TEXT + " " + path, image, image, root);
-  AttachRight(added, std::move(copy));
-  right()->Expand(root, plat::TVE_EXPAND);
+  const std::string text = copy->TEXT + " " + path;
+  InsertChosen(root, text, std::move(copy));
   return AddResult::Added;
 }
 
@@ -150,10 +158,7 @@ bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
   if (IsDuplicate(root, record)) {
     return false;
   }
-  const int image = ImageForRecord(record);
-  HTREEITEM added = right()->InsertItem(record.TEXT + " " + record.GPNM, image, image, root);
-  AttachRight(added, std::make_unique<AddrRecord>(record));
-  right()->Expand(root, plat::TVE_EXPAND);
+  InsertChosen(root, record.TEXT + " " + record.GPNM, std::make_unique<AddrRecord>(record));
   return true;
 }
 

@@ -77,6 +77,10 @@ class CPickerFrame : public plat::Dialog {
     return true;
   }
 
+  // An entry of the right tree is about to go (remove button or double click); ResetSelection
+  // goes through CreateRightRoots instead.
+  virtual void OnEntryRemoved(HTREEITEM /*root*/, const Record* /*record*/) {}
+
   // --- Helpers for the pickers.
   Record* RecordOf(const plat::TreeViewControl* tree, HTREEITEM item) const {
     return item == nullptr ? nullptr : reinterpret_cast<Record*>(tree->GetItemData(item));
@@ -177,6 +181,7 @@ class CPickerFrame : public plat::Dialog {
   void RemoveSelected() {
     HTREEITEM item = right()->GetSelectedItem();
     if (item != nullptr && right()->GetParentItem(item) != nullptr) {
+      OnEntryRemoved(RightRootOf(item), RecordOf(right(), item));
       right()->DeleteItem(item);  // its record stays in the list until the dialog ends
     }
   }
