@@ -15,7 +15,9 @@ namespace plat {
 struct HDC__;
 struct HBITMAP__;
 struct HBRUSH__;
+struct HICON__;
 using HDC = HDC__*;
+using HICON = HICON__*;
 using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HGDIOBJ = void*;
@@ -25,16 +27,47 @@ struct POINT {
   LONG y;
 };
 
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int ERROR_REGION = 0;
 constexpr UINT DT_CENTER = 0x0001;
 constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_DISABLED = 0x0020;
 // What SetBkMode and SetTextColor return on a bad handle.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -91,7 +124,26 @@ UINT SetTextAlign(HDC dc, UINT align);
 // text alignment as its format; glyphs are not rendered. FALSE for a bad handle or count < 0.
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int count);
 
-// Colours of the classic Windows scheme; 0 for an unknown index.
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF colour);
+// A one-pixel frame of rect (logical) in the brush's colour.
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// The focus rectangle: every other pixel of rect's outline inverted, so drawing it twice takes it
+// away again.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+
+// Icons: a picture whose pixels of the transparent colour are not drawn. nullptr (last error 87)
+// for a missing or empty picture.
+HICON CreateIconFromRaster(std::shared_ptr<const Raster> image, COLORREF transparent);
+BOOL DestroyIcon(HICON icon);
+BOOL GetIconSize(HICON icon, SIZE* size);
+// Draws the icon in its own size with its top left at (x, y); DSS_DISABLED gives the embossed
+// disabled look in the button highlight and shadow colours.
+BOOL DrawState(HDC dc, HICON icon, int x, int y, UINT flags);
+
+// The colour of a display element: the machine's [colors] setting of that element ("R G B", under
+// the name Windows gives it in Control Panel\Colors, e.g. ButtonFace), else the classic scheme's.
+// The colours owner-drawn buttons paint with (face, shadow, highlight, dark shadow, light, text)
+// differ from each other in the classic scheme. 0 for an unknown index.
 DWORD GetSysColor(int index);
 
 }  // namespace plat

@@ -90,6 +90,29 @@ TEST(GdiTest, TextIsRecordedInDeviceCoordinates) {
   DeleteDC(dc);
 }
 
+TEST(GdiTest, TextDrawnOffScreenTravelsWithTheBlock) {
+  testing::TempMachine machine;
+  auto screen = std::make_shared<Raster>(40, 20);
+  HDC screen_dc = CreateSurfaceDC(screen);
+  HDC memory = CreateCompatibleDC(screen_dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen_dc, 30, 10);
+  SelectObject(memory, bitmap);
+  RECT inside{2, 3, 12, 8};
+  RECT outside{25, 3, 29, 8};
+  DrawTextA(memory, "in", -1, &inside, DT_SINGLELINE);
+  DrawTextA(memory, "out", -1, &outside, DT_SINGLELINE);
+  // Only the first 20 columns, to (5, 6) of the screen.
+  ASSERT_EQ(BitBlt(screen_dc, 5, 6, 20, 10, memory, 0, 0, SRCCOPY), kTrue);
+  ASSERT_EQ(screen->texts().size(), 1u);
+  EXPECT_EQ(screen->texts()[0].text, "in");
+  EXPECT_EQ(screen->texts()[0].rect.left, 7);
+  EXPECT_EQ(screen->texts()[0].rect.top, 9);
+  EXPECT_EQ(screen->texts()[0].rect.right, 17);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  DeleteDC(screen_dc);
+}
+
 TEST(GdiTest, PngRoundTrip) {
   const std::string folder = testing::MakeTempFolder("gdi_png");
   Raster raster(3, 2);
@@ -107,6 +130,41 @@ TEST(GdiTest, PngRoundTrip) {
   EXPECT_TRUE(ReadRasterPng(folder + "/missing.png").status().Is(kErrorInvalidData));
   EXPECT_FALSE(WriteRasterPng(Raster(0, 0), folder + "/e.png").ok());
   testing::RemoveTree(folder);
+}
+
+TEST(GdiTest, ButtonColoursAreDistinctInTheClassicScheme) {
+  testing::TempMachine machine;
+  const int button[] = {COLOR_BTNFACE,      COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT,
+                        COLOR_3DDKSHADOW, COLOR_3DLIGHT,   COLOR_BTNTEXT};
+  for (int a : button) {
+    for (int b : button) {
+      if (a != b) {
+        EXPECT_NE(GetSysColor(a), GetSysColor(b)) << a << " and " << b;
+      }
+    }
+  }
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(212, 208, 200));
+  EXPECT_EQ(GetSysColor(999), 0u);
+}
+
+TEST(GdiTest, ColoursComeFromTheMachineSettings) {
+  testing::TempMachine machine(
+      {}, "[colors]\nButtonFace=1 2 3\nbuttonshadow= 10 20  30 \nButtonText=1 2\n"
+          "ButtonHilight=256 0 0\nButtonLight=1 2 3x\n");
+  const struct {
+    int index;
+    COLORREF expected;
+  } cases[] = {
+      {COLOR_BTNFACE, RGB(1, 2, 3)},
+      {COLOR_BTNSHADOW, RGB(10, 20, 30)},       // names without regard to case, spaces around
+      {COLOR_BTNTEXT, RGB(0, 0, 0)},            // two numbers: the scheme's own
+      {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},  // out of range
+      {COLOR_3DLIGHT, RGB(233, 231, 227)},      // trailing junk
+      {COLOR_3DDKSHADOW, RGB(64, 64, 64)},      // not set
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetSysColor(c.index), c.expected) << c.index;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct TreeItem {
   UINT state = 0;  // TVIS_EXPANDED and TVIS_EXPANDEDONCE; selection and highlight are the tree's
   TreeItem* parent = nullptr;
   std::vector<std::unique_ptr<TreeItem>> children;
+  // Where the item last stood among its parent's children: walking a level sibling by sibling
+  // finds each next item at once instead of searching the level again.
+  mutable std::size_t index_hint = 0;
   // The invisible root only: every live item of the tree, so that a handle of a deleted item or
   // of another tree is refused without being touched.
   std::unique_ptr<std::unordered_set<const TreeItem*>> live;
@@ -51,8 +54,13 @@ void Forget(std::unordered_set<const TreeItem*>& live, const TreeItem* item) {
 
 std::size_t IndexInParent(const TreeItem* item) {
   const auto& siblings = item->parent->children;
+  const std::size_t hint = item->index_hint;
+  if (hint < siblings.size() && siblings[hint].get() == item) {
+    return hint;
+  }
   for (std::size_t i = 0; i < siblings.size(); ++i) {
     if (siblings[i].get() == item) {
+      item->index_hint = i;
       return i;
     }
   }
@@ -101,6 +109,7 @@ HTREEITEM TreeViewControl::InsertItem(const std::string& text, int image, int se
   item->image = image;
   item->selected_image = selected_image;
   item->parent = node;
+  item->index_hint = at;
   TreeItem* made = item.get();
   node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   m_root->live->insert(made);

@@ -14,6 +14,7 @@
 #include "platform/com/variant.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
+#include "platform/text/markup_escape.h"
 #include "tools/portal/dispatch_call.h"
 
 namespace portal {
@@ -54,29 +55,6 @@ std::string Base64Decode(const std::string& text) {
   return bytes;
 }
 
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // The welcome page starts the messaging client for the user through the channel control, which
 // hands the engine in the hub the portal's cookies set with this page.
 constexpr char kStartMessaging[] = R"(
@@ -101,7 +79,7 @@ std::string NewSessionId() {
 // Pages made here are GBK, as the literals of this program are.
 std::string Page(const std::string& title, const std::string& body) {
   return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
-         "<title>" + EscapeHtml(title) + "</title></head><body>" + body +
+         "<title>" + plat::EscapeMarkup(title) + "</title></head><body>" + body +
          "</body></html>";
 }
 
@@ -124,14 +102,17 @@ bool PortalServer::Start() {
   if (!m_server->is_valid()) {
     return false;
   }
-  m_server->Get("/login.html", [this](const httplib::Request&, httplib::Response& response) {
-    const std::string page = ReadFile(m_files.pages_folder + "/login.html");
-    if (page.empty()) {
-      response.status = 404;
-      return;
-    }
-    response.set_content(page, "text/html; charset=utf-8");
-  });
+  for (const char* name : {"login.html", "mail.html"}) {
+    m_server->Get(std::string("/") + name,
+                  [this, name](const httplib::Request&, httplib::Response& response) {
+                    const std::string page = ReadFile(m_files.pages_folder + "/" + name);
+                    if (page.empty()) {
+                      response.status = 404;
+                      return;
+                    }
+                    response.set_content(page, "text/html; charset=utf-8");
+                  });
+  }
   m_server->Get("/welcome", [this](const httplib::Request& request,
                                    httplib::Response& response) {
     int status = 200;
@@ -175,7 +156,7 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
   auto refuse = [&](const std::string& why_gbk) {
     Decide("login refused: " + plat::GbkToUtf8(why_gbk));
     *status = 403;
-    return Page("登录失败", "<p>登录失败: " + EscapeHtml(why_gbk) + "</p>");
+    return Page("登录失败", "<p>登录失败: " + plat::EscapeMarkup(why_gbk) + "</p>");
   };
   if (plain.empty() || signature.empty() || certificate.empty()) {
     return refuse("no login token");
@@ -239,7 +220,7 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
          std::to_string((now_ms - signed_ms) / 1000) + " s ago, signature verified by VEXAServer");
   *accepted_user_id = user_id;
   return Page("欢迎 - Ossen 办公自动化",
-              "<p>欢迎您, 用户 " + EscapeHtml(user_id) + "!</p><p>您已通过证书登录。</p>" +
+              "<p>欢迎您, 用户 " + plat::EscapeMarkup(user_id) + "!</p><p>您已通过证书登录。</p>" +
                   kStartMessaging);
 }
 

@@ -1,9 +1,9 @@
-// The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login page from
-// its pages folder and answers /welcome, where it verifies the login token the page sends with
-// the identity library's VEXAServer object, as a portal's server side does, and greets the user
-// or refuses. With the welcome page it sets the portal's login cookies (OA.USID, OA.SNID), and the
-// page starts the messaging client through the channel control. It keeps each decision for the
-// demo and the tests.
+// The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login and mail
+// pages from its pages folder and answers /welcome, where it verifies the login token the page
+// sends with the identity library's VEXAServer object, as a portal's server side does, and
+// greets the user or refuses. With the welcome page it sets the portal's login cookies (OA.USID,
+// OA.SNID), and the page starts the messaging client through the channel control. It keeps each
+// decision for the demo and the tests.
 #pragma once
 
 #include <memory>
