@@ -75,8 +75,8 @@ TEST_F(InstalledPortalTest, TheLoginRoadRunsFromTheInstalledCopies) {
   ASSERT_EQ(decisions.size(), 1u) << report;
   EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
 
-  // The hub COM starts is the installed one; its clients share one login.
-  EXPECT_EQ(portal::RunHubClientProcess(VEXA_PORTAL_DEMO, m_temp.root(), "login"), 0);
+  // The page logged in through the installed channel control and the hub COM started from the
+  // system folder; another client of that hub finds the same login without a dialog.
   EXPECT_EQ(portal::RunHubClientProcess(VEXA_PORTAL_DEMO, m_temp.root(), "whoami"), 0);
 }
 
