@@ -41,7 +41,7 @@ class TivAddressNote : public plat::DispatchImpl<ITivAddressNote>,
   HRESULT GetCommUserList(VARIANT* strServerURL, VARIANT* strCookie, VARIANT* strMaxCount,
                           VARIANT* strInitalList, VARIANT* strOutList) override {
     HRESULT access = m_site.CheckAccess();
-    if (FAILED(access)) {
+    if (plat::FAILED(access)) {
       return access;
     }
     PickerInputs inputs = Common(*strServerURL, *strCookie, *strMaxCount, *strInitalList);
@@ -64,7 +64,7 @@ class TivAddressNote : public plat::DispatchImpl<ITivAddressNote>,
 
   HRESULT TestAdd(VARIANT* a, VARIANT* b, VARIANT* c) override {
     HRESULT access = m_site.CheckAccess();
-    if (FAILED(access)) {
+    if (plat::FAILED(access)) {
       return access;
     }
     // Wraps as a 32-bit Windows build does instead of overflowing.
@@ -95,7 +95,7 @@ class TivAddressNote : public plat::DispatchImpl<ITivAddressNote>,
                     const VARIANT& name, const VARIANT& max_count, const VARIANT& filter,
                     const VARIANT& preset, VARIANT* out_list) {
     HRESULT access = m_site.CheckAccess();
-    if (FAILED(access)) {
+    if (plat::FAILED(access)) {
       return access;
     }
     PickerInputs inputs = Common(url, cookie, max_count, preset);

@@ -108,4 +108,14 @@ DialogTemplate DeptPickerTemplate() {
   return dialog;
 }
 
+const plat::ResourceModule& TivResources() {
+  static const plat::ResourceModule* module = [] {
+    auto* made = new plat::ResourceModule(kAppName);
+    made->AddDialog(UserPickerTemplate());
+    made->AddDialog(DeptPickerTemplate());
+    return made;
+  }();
+  return *module;
+}
+
 }  // namespace tivaddress

@@ -21,6 +21,9 @@ inline constexpr int kRemoveAllButton = 1101;
 inline constexpr int kSearchTypeFirstRadio = 206;  // then 204, 205
 inline constexpr int kLocateEdit = 208;
 
+// The library's resource module: the pickers' templates and the search result dialog's.
+const plat::ResourceModule& TivResources();
+
 plat::DialogTemplate UserPickerTemplate();
 plat::DialogTemplate DeptPickerTemplate();
 
