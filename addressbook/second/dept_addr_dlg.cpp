@@ -56,21 +56,7 @@ void CDeptAddrDlg::LoadChildren(HTREEITEM node) {
   m_left.DropFirstPlaceholder(node);
 }
 
-AddOutcome CDeptAddrDlg::AddSelected() {
-  HTREEITEM node = m_left_tree->GetSelectedItem();
-  if (node == nullptr) {
-    return AddOutcome::Skipped;
-  }
-  if (LimitReached()) {
-    return AddOutcome::Limit;
-  }
-  const CRawItem* item = m_left.ItemOf(node);
-  if (item == nullptr || m_right.IsDuplicate(*item) || !m_left.IsRealItem(node)) {
-    return AddOutcome::Skipped;
-  }
-  m_right.Insert(*item);
-  return AddOutcome::Added;
-}
+bool CDeptAddrDlg::Accepts(HTREEITEM /*node*/, const CRawItem& /*item*/) const { return true; }
 
 plat::BOOL CDeptAddrDlg::OnLeftDoubleClick(HTREEITEM node) {
   if (!m_left_tree->ItemHasChildren(node)) {

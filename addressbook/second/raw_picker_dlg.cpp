@@ -43,6 +43,23 @@ void RawPickerDlg::AddRecord(const CRawItem& item) {
   }
 }
 
+AddOutcome RawPickerDlg::AddSelected() {
+  HTREEITEM node = m_left_tree->GetSelectedItem();
+  if (node == nullptr) {
+    return AddOutcome::Skipped;
+  }
+  if (LimitReached()) {
+    return AddOutcome::Limit;
+  }
+  const CRawItem* item = m_left.ItemOf(node);
+  if (item == nullptr || !Accepts(node, *item) || m_right.IsDuplicate(*item) ||
+      !m_left.IsRealItem(node)) {
+    return AddOutcome::Skipped;
+  }
+  m_right.Insert(*item);
+  return AddOutcome::Added;
+}
+
 bool RawPickerDlg::IsExpanded(HTREEITEM node) const {
   return (m_left_tree->GetItemState(node, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
 }

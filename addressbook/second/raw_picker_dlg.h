@@ -37,8 +37,12 @@ class RawPickerDlg : public plat::Dialog {
   virtual void LoadChildren(plat::HTREEITEM node) = 0;
   // The picker's double-click on a node of the left tree (its selection); TRUE consumes it.
   virtual plat::BOOL OnLeftDoubleClick(plat::HTREEITEM node) = 0;
-  // Adds the left tree's selection when the picker's rules let it.
-  virtual AddOutcome AddSelected() = 0;
+  // Whether the picker takes a left node with an item at all (before the duplicate test).
+  virtual bool Accepts(plat::HTREEITEM node, const CRawItem& item) const = 0;
+
+  // Adds the left tree's selection: the limit test first, then the picker's rule, duplicates
+  // and placeholders.
+  AddOutcome AddSelected();
 
   // Shows the limit message and answers true when the right tree holds the maximum already.
   bool LimitReached();

@@ -48,21 +48,8 @@ void CUserAddrDlg::LoadChildren(HTREEITEM node) {
   m_left.DropFirstPlaceholder(node);
 }
 
-AddOutcome CUserAddrDlg::AddSelected() {
-  HTREEITEM node = m_left_tree->GetSelectedItem();
-  if (node == nullptr) {
-    return AddOutcome::Skipped;
-  }
-  if (LimitReached()) {
-    return AddOutcome::Limit;
-  }
-  const CRawItem* item = m_left.ItemOf(node);
-  if (item == nullptr || m_left_tree->ItemHasChildren(node) || item->GetUsid().empty() ||
-      m_right.IsDuplicate(*item) || !m_left.IsRealItem(node)) {
-    return AddOutcome::Skipped;
-  }
-  m_right.Insert(*item);
-  return AddOutcome::Added;
+bool CUserAddrDlg::Accepts(HTREEITEM node, const CRawItem& item) const {
+  return !m_left_tree->ItemHasChildren(node) && !item.GetUsid().empty();
 }
 
 plat::BOOL CUserAddrDlg::OnLeftDoubleClick(HTREEITEM node) {

@@ -21,7 +21,7 @@ class CUserAddrDlg : public RawPickerDlg {
   plat::BOOL OnCommand(int id, plat::UINT code) override;
   void LoadChildren(plat::HTREEITEM node) override;
   plat::BOOL OnLeftDoubleClick(plat::HTREEITEM node) override;
-  AddOutcome AddSelected() override;
+  bool Accepts(plat::HTREEITEM node, const CRawItem& item) const override;
 
  private:
   void Search();
