@@ -15,7 +15,7 @@ namespace {
 
 using plat::RGB;
 
-const plat::COLORREF kBtnFace = plat::GetSysColor(plat::COLOR_BTNFACE);
+const plat::COLORREF kBtnFace = plat::RGB(212, 208, 200);  // the classic scheme's button face
 
 // A 255-pixel-wide bar from red to blue: 255 bands of one pixel each, band i at pixel i coloured
 // (255 - i, 0, i).
@@ -23,6 +23,8 @@ class GradientBarTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 255;
   static constexpr int kHeight = 8;
+
+  plat::testing::TempMachine m_machine;  // the bar's background is the machine's button face
 
   GradientBarTest()
       : m_screen(std::make_shared<plat::Raster>(kWidth, kHeight)),
@@ -147,6 +149,7 @@ TEST_F(GradientBarTest, OwnerColoursAndAPngOfTheResult) {
 // 300 pixels over 255 bands of about 1.18 pixels; position 99 gives a bar width of 297, crossed by
 // band 253 (297 to 298).
 TEST(GradientBarWideTest, BandsSpreadOverTheWholeWidth) {
+  plat::testing::TempMachine machine;
   auto screen = std::make_shared<plat::Raster>(300, 4);
   plat::HDC dc = plat::CreateSurfaceDC(screen);
   CGradientProgressCtrl bar(300, 4);

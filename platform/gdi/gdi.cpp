@@ -317,13 +317,4 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   return kLineHeight;
 }
 
-DWORD GetSysColor(int index) {
-  switch (index) {
-    case COLOR_BTNFACE:
-      return RGB(240, 240, 240);
-    default:
-      return 0;
-  }
-}
-
 }  // namespace plat

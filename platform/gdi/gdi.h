@@ -28,7 +28,31 @@ struct POINT {
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int ERROR_REGION = 0;
@@ -81,7 +105,10 @@ int SetBkMode(HDC dc, int mode);
 // not rendered. Returns a nominal text height, 0 on failure. count -1: text is NUL-terminated.
 int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
 
-// Colours of the classic Windows scheme; 0 for an unknown index.
+// The colour of a display element: the machine's [colors] setting of that element ("R G B", under
+// the name Windows gives it in Control Panel\Colors, e.g. ButtonFace), else the classic scheme's.
+// The colours owner-drawn buttons paint with (face, shadow, highlight, dark shadow, light, text)
+// differ from each other in the classic scheme. 0 for an unknown index.
 DWORD GetSysColor(int index);
 
 }  // namespace plat

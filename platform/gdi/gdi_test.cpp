@@ -109,5 +109,40 @@ TEST(GdiTest, PngRoundTrip) {
   testing::RemoveTree(folder);
 }
 
+TEST(GdiTest, ButtonColoursAreDistinctInTheClassicScheme) {
+  testing::TempMachine machine;
+  const int button[] = {COLOR_BTNFACE,      COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT,
+                        COLOR_3DDKSHADOW, COLOR_3DLIGHT,   COLOR_BTNTEXT};
+  for (int a : button) {
+    for (int b : button) {
+      if (a != b) {
+        EXPECT_NE(GetSysColor(a), GetSysColor(b)) << a << " and " << b;
+      }
+    }
+  }
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(212, 208, 200));
+  EXPECT_EQ(GetSysColor(999), 0u);
+}
+
+TEST(GdiTest, ColoursComeFromTheMachineSettings) {
+  testing::TempMachine machine(
+      {}, "[colors]\nButtonFace=1 2 3\nbuttonshadow= 10 20  30 \nButtonText=1 2\n"
+          "ButtonHilight=256 0 0\nButtonLight=1 2 3x\n");
+  const struct {
+    int index;
+    COLORREF expected;
+  } cases[] = {
+      {COLOR_BTNFACE, RGB(1, 2, 3)},
+      {COLOR_BTNSHADOW, RGB(10, 20, 30)},       // names without regard to case, spaces around
+      {COLOR_BTNTEXT, RGB(0, 0, 0)},            // two numbers: the scheme's own
+      {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},  // out of range
+      {COLOR_3DLIGHT, RGB(233, 231, 227)},      // trailing junk
+      {COLOR_3DDKSHADOW, RGB(64, 64, 64)},      // not set
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetSysColor(c.index), c.expected) << c.index;
+  }
+}
+
 }  // namespace
 }  // namespace plat
