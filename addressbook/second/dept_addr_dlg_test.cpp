@@ -10,7 +10,6 @@ namespace tivaddress {
 namespace {
 
 using testing::PickerTest;
-using testing::TivAnswer;
 
 // Notes which node the locate field highlights when OK is pressed.
 class LocateProbe : public CDeptAddrDlg {
@@ -30,27 +29,38 @@ class LocateProbe : public CDeptAddrDlg {
 
 class DeptPickerTest : public PickerTest {
  protected:
-  DeptPickerTest() { m_inputs.root_name = "总行"; }
+  DeptPickerTest()
+      : m_a(UnitAt({0})), m_a0(UnitAt({0, 0})), m_a1(UnitAt({0, 1})),
+        m_a_path("总行/" + m_a.name) {
+    m_inputs.root_name = "总行";
+  }
   int Run(const std::vector<std::string>& script) {
     m_front_end.Script(script);
     return RunDeptPicker(m_inputs, &m_result);
   }
-};
 
-const char kOffice[] = "ORGID=D-office:NAME=办公室:TEXT=办公室:PATH=总行/办公室:LEAF=Y";
-const char kIt[] = "ORGID=D-it:NAME=信息部:TEXT=信息部:PATH=总行/信息部";
+  const testing::DirectoryUnit& m_a;   // a unit of the first level
+  const testing::DirectoryUnit& m_a0;  // its units, leaves
+  const testing::DirectoryUnit& m_a1;
+  std::string m_a_path;
+};
 
 TEST_F(DeptPickerTest, BrowsesAndChoosesDepartmentsOfAnyLevel) {
   m_inputs.filter = "f";
   ASSERT_EQ(plat::IDOK,
-            Run({"Expand 1097 总行", "Expand 1097 总行/信息部", "DoubleClick 1097 总行/办公室",
-                 "Pick 1097 总行/信息部", "Click 1103", "Click 1103", "Click 1"}))
+            Run({"Expand 1097 总行", "Expand 1097 " + m_a_path,
+                 "DoubleClick 1097 " + m_a_path + "/" + m_a0.name, "Pick 1097 " + m_a_path,
+                 "Click 1103", "Click 1103", "Click 1"}))
       << Events();
-  EXPECT_EQ(std::string(kOffice) + "|" + kIt, m_result);
-  EXPECT_EQ((std::vector<std::string>{
-                "/dir/page.aspx?FuncName=GetSubGroupOfOrgGroup&OrgID=100001&Filter=f",
-                "/dir/page.aspx?FuncName=GetSubGroupOfOrgGroup&OrgId=D-it&Filter=f"}),
-            Targets());
+  EXPECT_EQ(UnitRaw(m_a0) + "|" + UnitRaw(m_a), m_result);
+  auto requests = Requests();
+  ASSERT_EQ(2u, requests.size());  // the leaf was not loaded
+  EXPECT_EQ("GetSubGroupOfOrgGroup", requests[0].function);
+  EXPECT_EQ("100001", requests[0].params["OrgID"]);
+  EXPECT_EQ("f", requests[0].params["Filter"]);
+  EXPECT_EQ("GetSubGroupOfOrgGroup", requests[1].function);
+  EXPECT_EQ(m_a.id, requests[1].params["OrgId"]);  // spelled so for a node below the root
+  EXPECT_EQ(0u, requests[1].params.count("OrgID"));
 }
 
 TEST_F(DeptPickerTest, TheRootIsAnEntryAndTheQuestionOffersItsDepartments) {
@@ -60,14 +70,14 @@ TEST_F(DeptPickerTest, TheRootIsAnEntryAndTheQuestionOffersItsDepartments) {
   EXPECT_EQ(std::vector<std::string>{"是(Y): 选择总行下的所有部门; 否(N): 选择总行。"},
             m_front_end.Texts("MessageBox"));
 
-  // Yes with room for two of three departments: two, and the limit message once.
+  // Yes with room for one of the two departments: one, and the limit message once.
   m_front_end.Reset();
-  m_inputs.maximum = 2;
+  m_inputs.maximum = 1;
   m_front_end.box_answers = {plat::IDYES, plat::IDOK};
   ASSERT_EQ(plat::IDOK, Run({"DoubleClick 1097 总行", "Click 1"})) << Events();
-  EXPECT_EQ(std::string(kOffice) + "|" + kIt, m_result);
-  EXPECT_EQ(2u, m_front_end.Texts("MessageBox").size());
-  EXPECT_EQ("您选择的数目已达到最大值:2", m_front_end.Texts("MessageBox")[1]);
+  EXPECT_EQ(UnitRaw(m_a), m_result);
+  ASSERT_EQ(2u, m_front_end.Texts("MessageBox").size());
+  EXPECT_EQ("您选择的数目已达到最大值:1", m_front_end.Texts("MessageBox")[1]);
 }
 
 TEST_F(DeptPickerTest, RootRawNamesItsGroupUpToTheFirstSlash) {
@@ -83,11 +93,11 @@ TEST_F(DeptPickerTest, RootRawNamesItsGroupUpToTheFirstSlash) {
 }
 
 TEST_F(DeptPickerTest, UsersAreDroppedAndEntriesWithoutOrgIdCountAsOne) {
-  m_handler = [](const std::string&) -> TivAnswer {
-    return {200,
-            "<list><i RAW=\"USID=1:TEXT=user\"/><i RAW=\"TEXT=a:LEAF=Y\"/>"
-            "<i RAW=\"TEXT=b:LEAF=Y\"/><i RAW=\"ORGID=5:TEXT=c\"/></list>"};
-  };
+  UseCannedAnswers([](const std::string&) {
+    return std::string(
+        "<list><i RAW=\"USID=1:TEXT=user\"/><i RAW=\"TEXT=a:LEAF=Y\"/>"
+        "<i RAW=\"TEXT=b:LEAF=Y\"/><i RAW=\"ORGID=5:TEXT=c\"/></list>");
+  });
   m_inputs.preset = "  ORGID=9:TEXT=p  |ORGID=9:TEXT=q";  // trimmed, then one per ORGID
   ASSERT_EQ(plat::IDOK, Run({"DoubleClick 1097 总行/a", "DoubleClick 1097 总行/b",
                              "Pick 1097 总行/c/[没有任何下级机构或用户信息]", "Click 1103",
@@ -97,11 +107,13 @@ TEST_F(DeptPickerTest, UsersAreDroppedAndEntriesWithoutOrgIdCountAsOne) {
 }
 
 TEST_F(DeptPickerTest, LocateHighlightsTheFirstLoadedMatchOrEmptiesTheField) {
-  m_front_end.Script({"Expand 1097 总行", "Expand 1097 总行/信息部", "Type 208 nothing like it",
-                      "Expect 208 ", "Type 208 e", "Click 1"});
+  // The second unit's name without its first character (a surname that others share).
+  const std::string part = m_a1.name.substr(2, 4);
+  m_front_end.Script({"Expand 1097 总行", "Expand 1097 " + m_a_path, "Type 208 nothing like it",
+                      "Expect 208 ", "Type 208 " + part, "Click 1"});
   LocateProbe dialog(m_inputs, &m_result);
   ASSERT_EQ(plat::IDOK, dialog.DoModal()) << Events();
-  EXPECT_EQ("dev", dialog.highlighted);  // pre-order: 总行, 办公室, 信息部, dev, ops
+  EXPECT_EQ(m_a1.name, dialog.highlighted);
 }
 
 }  // namespace

@@ -1,63 +1,64 @@
-// A picker test: a temporary machine whose person is a FakeFrontEnd, and a directory server on
-// 127.0.0.1 answering the second-generation functions over the generated organisation (or over
-// whatever a test's own handler answers).
+// A picker test: a temporary machine whose person is a FakeFrontEnd and which trusts the test
+// CA, and the directory test server over HTTPS answering the second-generation functions over a
+// small generated organisation. A test that needs answers the organisation cannot give (hostile
+// or odd entries) points the pickers at a server of canned answers instead.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "addressbook/second/picker_inputs.h"
 #include "addressbook/second/server_settings.h"
-#include "addressbook/second/testing/tiv_directory.h"
+#include "addressbook/testing/directory_server.h"
 #include "platform/testing/dialog_test_support.h"
 #include "platform/testing/raw_http_server.h"
+#include "platform/testing/test_certificates.h"
 
 namespace tivaddress {
 namespace testing {
 
-class PickerTest : public plat::testing::FakeFrontEndTest {
- protected:
-  using Handler = std::function<TivAnswer(const std::string& target)>;
+using addressbook::testing::DirectoryRequest;
+using addressbook::testing::DirectoryUnit;
+using addressbook::testing::DirectoryUser;
+using addressbook::testing::Organisation;
 
-  PickerTest()
-      : m_organisation(GeneratedOrganisation(3)),
-        m_server([this](const plat::testing::RecordedRequest& request) {
-          std::string target = request.request_line.substr(4);
-          target = target.substr(0, target.rfind(' '));
-          TivAnswer answer = m_handler ? m_handler(target)
-                                       : AnswerTivRequest(m_organisation, TivLogin(), target);
-          return plat::testing::CannedReply{plat::testing::HttpResponse(answer.status, answer.body),
-                                            plat::testing::Ending::KeepAlive};
-        }) {
-    m_inputs.settings = ServerSettingsFromPage(
-        "http://127.0.0.1:" + std::to_string(m_server.port()) + "/dir/page.aspx", "U1*S1|V1");
-  }
+class PickerTest : public ::testing::Test {
+ protected:
+  PickerTest();
+
+  // Two levels of two units below the whole organisation, three users in each unit of the
+  // second level.
+  static addressbook::testing::OrganisationShape SmallShape();
+
+  // From now on the pickers ask a plain HTTP server that answers every request with body
+  // (status 200).
+  void UseCannedAnswers(std::function<std::string(const std::string& target)> body);
+
+  const Organisation& organisation() const { return m_server.organisation(); }
+  // The unit at the path of child indexes from the whole organisation.
+  const DirectoryUnit& UnitAt(std::vector<int> indexes) const;
+  std::string UserName(const DirectoryUnit& unit, int index) const;
+  // The raw string the server gives a unit or a user.
+  std::string UnitRaw(const DirectoryUnit& unit) const;
+  std::string UserRaw(const DirectoryUnit& unit, int index) const;
 
   // What the person saw and did, for failure messages.
-  std::string Events() const {
-    std::string text;
-    for (const auto& event : m_front_end.events) {
-      text += event.kind + " | " + event.caption + " | " + event.text + " | " + event.answer + "\n";
-    }
-    return text;
-  }
+  std::string Events() const;
+  std::vector<DirectoryRequest> Requests() const { return m_server.Requests(); }
 
-  // The request targets the server saw, without the login values.
-  std::vector<std::string> Targets() {
-    std::vector<std::string> targets;
-    for (const auto& request : m_server.Requests()) {
-      std::string line = request.request_line;
-      std::size_t login = line.find("&OA.SNID=");
-      targets.push_back(line.substr(4, login - 4));
-    }
-    return targets;
-  }
-
-  TivUnit m_organisation;
-  Handler m_handler;
-  plat::testing::RawHttpServer m_server;
+  plat::testing::FakeFrontEnd m_front_end;
+  plat::testing::TestCertificates m_certificates;
+  plat::testing::TempMachine m_temp;
+  addressbook::testing::DirectoryServer m_server;
+  std::unique_ptr<plat::testing::RawHttpServer> m_canned;
   PickerInputs m_inputs;
   std::string m_result = "untouched";
+
+ private:
+  plat::MachineServices Services();
+  std::string PathOf(const DirectoryUnit& unit) const;
 };
 
 }  // namespace testing
