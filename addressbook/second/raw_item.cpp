@@ -8,16 +8,16 @@
 namespace tivaddress {
 namespace {
 
-// The text after the first "key=" up to the next ":" (or the end); npos-safe.
+// The text after the first "key=" up to the next ":" (or the end).
 bool ValueAfter(const std::string& raw, const std::string& key, std::string* value) {
   std::string needle = key + "=";
   std::size_t found = plat::GbkFind(raw, needle);
   if (found == std::string::npos) {
     return false;
   }
-  std::size_t begin = found + needle.size();
-  std::size_t end = plat::GbkFind(raw, ':', begin);
-  *value = raw.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  // The key is ASCII, so its end starts a character and the search for ":" can start there.
+  std::string_view rest = std::string_view(raw).substr(found + needle.size());
+  *value = std::string(rest.substr(0, plat::GbkFind(rest, ':')));
   return true;
 }
 

@@ -20,6 +20,9 @@ struct TreeItem {
   std::uintptr_t data = 0;
   UINT state = 0;  // TVIS_EXPANDED and TVIS_EXPANDEDONCE; selection and highlight are the tree's
   TreeItem* parent = nullptr;
+  // Where the item stood among its siblings when last looked up; inserts and deletes move it
+  // by a little at most, so walking a level of many items stays linear.
+  mutable std::size_t index_hint = 0;
   std::vector<std::unique_ptr<TreeItem>> children;
   // The invisible root only: every live item of the tree, so that a handle of a deleted item or
   // of another tree is refused without being touched.
@@ -49,14 +52,22 @@ void Forget(std::unordered_set<const TreeItem*>& live, const TreeItem* item) {
   }
 }
 
+// Searches outwards from the item's remembered position.
 std::size_t IndexInParent(const TreeItem* item) {
   const auto& siblings = item->parent->children;
-  for (std::size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].get() == item) {
-      return i;
+  const std::size_t count = siblings.size();
+  const std::size_t hint = item->index_hint < count ? item->index_hint : count;
+  for (std::size_t distance = 0; distance <= count; ++distance) {
+    if (hint + distance < count && siblings[hint + distance].get() == item) {
+      item->index_hint = hint + distance;
+      return item->index_hint;
+    }
+    if (distance != 0 && distance <= hint && siblings[hint - distance].get() == item) {
+      item->index_hint = hint - distance;
+      return item->index_hint;
     }
   }
-  return siblings.size();
+  return count;
 }
 
 }  // namespace
@@ -101,6 +112,7 @@ HTREEITEM TreeViewControl::InsertItem(const std::string& text, int image, int se
   item->image = image;
   item->selected_image = selected_image;
   item->parent = node;
+  item->index_hint = at;
   TreeItem* made = item.get();
   node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   m_root->live->insert(made);
