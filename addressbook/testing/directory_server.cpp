@@ -7,6 +7,8 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/text/markup_escape.h"
+
 namespace addressbook {
 namespace testing {
 namespace {
@@ -16,26 +18,7 @@ constexpr char kObject[] = "/VEXAService/Member/ComponentDataProvider.aspx";
 constexpr char kSecondRootId[] = "100001";
 
 std::string Attr(const char* name, const std::string& value) {
-  std::string out = std::string(" ") + name + "=\"";
-  for (char c : value) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out + "\"";
+  return std::string(" ") + name + "=\"" + plat::EscapeMarkup(value) + "\"";
 }
 
 std::string Document(const std::string& items) {
@@ -266,7 +249,7 @@ bool DirectoryServer::Start() {
             "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">"
             "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;"
-            "&c;&c;\">]>\n<r><!-- c --><i USNM=\"&x;\" USID=\"1\"/><i USNM=\"&d;&d;&d;\" "
+            "&c;&c;\">]>\n<r><!-- c --><i TEXT=\"&x;\" USNM=\"&x;\" USID=\"1\"/><i USNM=\"&d;&d;&d;\" "
             "USID=\"2\"/></r>";
         break;
     }

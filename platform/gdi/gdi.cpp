@@ -22,6 +22,19 @@ class BitmapObject : public KernelObject {
   std::shared_ptr<Raster> m_raster;
 };
 
+class IconObject : public KernelObject {
+ public:
+  IconObject(std::shared_ptr<const Raster> image, COLORREF transparent)
+      : m_image(std::move(image)), m_transparent(transparent) {}
+  const char* KindName() const override { return "icon"; }
+  const Raster& image() const { return *m_image; }
+  COLORREF transparent() const { return m_transparent; }
+
+ private:
+  std::shared_ptr<const Raster> m_image;
+  COLORREF m_transparent;
+};
+
 class BrushObject : public KernelObject {
  public:
   explicit BrushObject(COLORREF colour) : m_colour(colour) {}
@@ -279,6 +292,18 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src_x, 
       to->SetPixel(dx0 + col, dy0 + row, from->Pixel(sx, sy));
     }
   }
+  // Text goes with the pixels it stands on: a record whose rectangle starts inside the block.
+  for (const TextRecord& text : from->texts()) {
+    const int left = text.rect.left - sx0;
+    const int top = text.rect.top - sy0;
+    if (left < 0 || top < 0 || left >= width || top >= height) {
+      continue;
+    }
+    TextRecord moved = text;
+    moved.rect = RECT{dx0 + left, dy0 + top, dx0 + left + (text.rect.right - text.rect.left),
+                      dy0 + top + (text.rect.bottom - text.rect.top)};
+    to->AddText(std::move(moved));
+  }
   return kTrue;
 }
 
@@ -315,6 +340,125 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   // get a plausible value.
   constexpr int kLineHeight = 16;
   return kLineHeight;
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr) {
+    return kFalse;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  if (Raster* target = dc->Target()) {
+    target->SetPixel(x - dc->origin.x, y - dc->origin.y, colour);
+  }
+  return kTrue;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  if (rect == nullptr) {
+    return 0;
+  }
+  const RECT& r = *rect;
+  const RECT sides[] = {{r.left, r.top, r.right, r.top + 1},
+                        {r.left, r.bottom - 1, r.right, r.bottom},
+                        {r.left, r.top, r.left + 1, r.bottom},
+                        {r.right - 1, r.top, r.right, r.bottom}};
+  for (const RECT& side : sides) {
+    if (FillRect(hdc, &side, hbrush) == 0) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  if (dc == nullptr || rect == nullptr) {
+    return kFalse;
+  }
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  Raster* target = dc->Target();
+  if (target == nullptr) {
+    return kTrue;
+  }
+  const RECT r = ToDevice(*dc, *rect);
+  auto invert = [target](int x, int y) {
+    target->SetPixel(x, y, target->Pixel(x, y) ^ 0x00FFFFFF);
+  };
+  // Every other pixel of the outline, counted round from the top left corner.
+  for (int x = r.left; x < r.right; x += 2) {
+    invert(x, r.top);
+    if (r.bottom - 1 > r.top) {
+      invert(x, r.bottom - 1);
+    }
+  }
+  for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
+    invert(r.left, y);
+    if (r.right - 1 > r.left) {
+      invert(r.right - 1, y);
+    }
+  }
+  return kTrue;
+}
+
+HICON CreateIconFromRaster(std::shared_ptr<const Raster> image, COLORREF transparent) {
+  if (image == nullptr || image->width() <= 0 || image->height() <= 0) {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  return reinterpret_cast<HICON>(
+      ProcessHandles().Insert(std::make_shared<IconObject>(std::move(image), transparent)));
+}
+
+BOOL DestroyIcon(HICON icon) {
+  if (Lookup<IconObject>(icon) == nullptr) {
+    return kFalse;
+  }
+  return ProcessHandles().Close(icon).ok() ? kTrue : kFalse;
+}
+
+BOOL GetIconSize(HICON hicon, SIZE* size) {
+  auto icon = Lookup<IconObject>(hicon);
+  if (icon == nullptr || size == nullptr) {
+    return kFalse;
+  }
+  *size = SIZE{icon->image().width(), icon->image().height()};
+  return kTrue;
+}
+
+BOOL DrawState(HDC hdc, HICON hicon, int x, int y, UINT flags) {
+  auto dc = Lookup<DeviceContextObject>(hdc);
+  auto icon = Lookup<IconObject>(hicon);
+  if (dc == nullptr || icon == nullptr) {
+    return kFalse;
+  }
+  const bool disabled = (flags & DSS_DISABLED) != 0;
+  const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  std::lock_guard<std::mutex> lock(dc->mutex);
+  Raster* target = dc->Target();
+  if (target == nullptr) {
+    return kTrue;
+  }
+  const Raster& image = icon->image();
+  const int left = x - dc->origin.x;
+  const int top = y - dc->origin.y;
+  // The disabled look is embossed: the picture's shape in the highlight colour one pixel down and
+  // right, then in the shadow colour in place.
+  for (int pass = disabled ? 0 : 1; pass < 2; ++pass) {
+    const int shift = disabled && pass == 0 ? 1 : 0;
+    for (int row = 0; row < image.height(); ++row) {
+      for (int col = 0; col < image.width(); ++col) {
+        const COLORREF pixel = image.Pixel(col, row);
+        if (pixel == icon->transparent()) {
+          continue;
+        }
+        const COLORREF colour = !disabled ? pixel : pass == 0 ? highlight : shadow;
+        target->SetPixel(left + col + shift, top + row + shift, colour);
+      }
+    }
+  }
+  return kTrue;
 }
 
 }  // namespace plat

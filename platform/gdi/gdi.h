@@ -15,7 +15,9 @@ namespace plat {
 struct HDC__;
 struct HBITMAP__;
 struct HBRUSH__;
+struct HICON__;
 using HDC = HDC__*;
+using HICON = HICON__*;
 using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HGDIOBJ = void*;
@@ -23,6 +25,11 @@ using HGDIOBJ = void*;
 struct POINT {
   LONG x;
   LONG y;
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
 };
 
 constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -59,6 +66,8 @@ constexpr int ERROR_REGION = 0;
 constexpr UINT DT_CENTER = 0x0001;
 constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_DISABLED = 0x0020;
 // What SetBkMode and SetTextColor return on a bad handle.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -104,6 +113,22 @@ int SetBkMode(HDC dc, int mode);
 // Records text, the rectangle (device coordinates) and the text colour on the surface; glyphs are
 // not rendered. Returns a nominal text height, 0 on failure. count -1: text is NUL-terminated.
 int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format);
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF colour);
+// A one-pixel frame of rect (logical) in the brush's colour.
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// The focus rectangle: every other pixel of rect's outline inverted, so drawing it twice takes it
+// away again.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+
+// Icons: a picture whose pixels of the transparent colour are not drawn. nullptr (last error 87)
+// for a missing or empty picture.
+HICON CreateIconFromRaster(std::shared_ptr<const Raster> image, COLORREF transparent);
+BOOL DestroyIcon(HICON icon);
+BOOL GetIconSize(HICON icon, SIZE* size);
+// Draws the icon in its own size with its top left at (x, y); DSS_DISABLED gives the embossed
+// disabled look in the button highlight and shadow colours.
+BOOL DrawState(HDC dc, HICON icon, int x, int y, UINT flags);
 
 // The colour of a display element: the machine's [colors] setting of that element ("R G B", under
 // the name Windows gives it in Control Panel\Colors, e.g. ButtonFace), else the classic scheme's.

@@ -90,6 +90,29 @@ TEST(GdiTest, TextIsRecordedInDeviceCoordinates) {
   DeleteDC(dc);
 }
 
+TEST(GdiTest, TextDrawnOffScreenTravelsWithTheBlock) {
+  testing::TempMachine machine;
+  auto screen = std::make_shared<Raster>(40, 20);
+  HDC screen_dc = CreateSurfaceDC(screen);
+  HDC memory = CreateCompatibleDC(screen_dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen_dc, 30, 10);
+  SelectObject(memory, bitmap);
+  RECT inside{2, 3, 12, 8};
+  RECT outside{25, 3, 29, 8};
+  DrawTextA(memory, "in", -1, &inside, DT_SINGLELINE);
+  DrawTextA(memory, "out", -1, &outside, DT_SINGLELINE);
+  // Only the first 20 columns, to (5, 6) of the screen.
+  ASSERT_EQ(BitBlt(screen_dc, 5, 6, 20, 10, memory, 0, 0, SRCCOPY), kTrue);
+  ASSERT_EQ(screen->texts().size(), 1u);
+  EXPECT_EQ(screen->texts()[0].text, "in");
+  EXPECT_EQ(screen->texts()[0].rect.left, 7);
+  EXPECT_EQ(screen->texts()[0].rect.top, 9);
+  EXPECT_EQ(screen->texts()[0].rect.right, 17);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  DeleteDC(screen_dc);
+}
+
 TEST(GdiTest, PngRoundTrip) {
   const std::string folder = testing::MakeTempFolder("gdi_png");
   Raster raster(3, 2);

@@ -6,6 +6,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_internal.h"
+#include "platform/ui/tree_path.h"
 #include "platform/text/gbk.h"
 #include "platform/machine/front_end.h"
 
@@ -89,7 +90,7 @@ bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t
   const std::string wrong_kind = control_name + " cannot take \"" + verb + "\"";
   const std::string no_item = "no item \"" + action.text + "\" in " + control_name;
   if (t->tree != nullptr && IsTreeItemVerb(verb)) {
-    t->item = t->tree->FindByPath(GbkSplit(action.text, '/'));
+    t->item = t->tree->FindByPath(SplitTreePath(action.text));
     if (t->item == nullptr) {
       return refuse(no_item);
     }

@@ -13,4 +13,9 @@ const BitmapResource* ResourceModule::FindBitmap(int id) const {
   return it != m_bitmaps.end() ? &it->second : nullptr;
 }
 
+const IconResource* ResourceModule::FindIcon(int id) const {
+  auto it = m_icons.find(id);
+  return it != m_icons.end() ? &it->second : nullptr;
+}
+
 }  // namespace plat

@@ -99,6 +99,14 @@ struct BitmapResource {
   DWORD colour = 0;  // COLORREF of the placeholder
 };
 
+// An icon resource: drawn as a square of one colour in its own size.
+struct IconResource {
+  int id = 0;
+  int width = 32;  // pixels
+  int height = 32;
+  DWORD colour = 0;  // COLORREF of the picture
+};
+
 class ResourceModule {
  public:
   explicit ResourceModule(std::string name) : m_name(std::move(name)) {}
@@ -106,14 +114,17 @@ class ResourceModule {
   const std::string& name() const { return m_name; }
   void AddDialog(DialogTemplate dialog) { m_dialogs[dialog.id] = std::move(dialog); }
   void AddBitmap(BitmapResource bitmap) { m_bitmaps[bitmap.id] = bitmap; }
+  void AddIcon(IconResource icon) { m_icons[icon.id] = icon; }
   // nullptr when the module holds no such resource.
   const DialogTemplate* FindDialog(int id) const;
   const BitmapResource* FindBitmap(int id) const;
+  const IconResource* FindIcon(int id) const;
 
  private:
   std::string m_name;
   std::map<int, DialogTemplate> m_dialogs;
   std::map<int, BitmapResource> m_bitmaps;
+  std::map<int, IconResource> m_icons;
 };
 
 }  // namespace plat

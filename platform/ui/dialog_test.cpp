@@ -2,6 +2,7 @@
 // transcript says, key routing through PreTranslateMessage, focus and the default button, posted
 // messages, nested dialogs and a dialog destroyed by its own handler.
 #include "platform/ui/dialog.h"
+#include "platform/ui/tree_path.h"
 
 #include <functional>
 
@@ -81,6 +82,11 @@ class TestDialog : public Dialog {
     HTREEITEM head = tree->InsertItem("总行", 0, 0);
     HTREEITEM office = tree->InsertItem("办公室", 0, 0, head);
     tree->InsertItem("张三", 0, 0, office);
+    // Texts holding "/" and a backslash, and one whose GBK trail byte is "\\" (0x5C).
+    HTREEITEM branch = tree->InsertItem("总行/分行", 0, 0);
+    tree->InsertItem("李四/u0002", 0, 0, branch);
+    tree->InsertItem("a\\b", 0, 0, branch);
+    tree->InsertItem("\x95\x5c", 0, 0, branch);
     for (const char* text : {"甲", "乙", "丙"}) {
       GetListBox(kList)->AddString(text);
     }
@@ -464,6 +470,34 @@ TEST_F(DialogTest, TreeAndListActions) {
   EXPECT_EQ(list_selected, 2);
   EXPECT_FALSE(office_expanded);
   EXPECT_EQ(notifications.front(), TVN_ITEMEXPANDING);
+}
+
+TEST_F(DialogTest, TreePathsEscapeSlashesInItemTexts) {
+  const struct {
+    const char* path;
+    const char* picked;  // "" when the path names no item
+  } cases[] = {
+      {"总行\\/分行/李四\\/u0002", "李四/u0002"},
+      {"总行\\/分行/a\\\\b", "a\\b"},
+      {"总行\\/分行/\x95\x5c", "\x95\x5c"},
+      {"总行/分行/李四/u0002", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    m_front_end.Reset();
+    m_front_end.Script({std::string("Pick 1010 ") + c.path, "Click 2"});
+    TestDialog dialog(m_module);
+    std::string selected;
+    dialog.on_end = [&selected](TestDialog& d) {
+      TreeViewControl* tree = d.GetTreeView(kTree);
+      selected = tree->GetSelectedItem() == nullptr ? ""
+                                                    : tree->GetItemText(tree->GetSelectedItem());
+    };
+    dialog.DoModal();
+    EXPECT_EQ(selected, c.picked);
+  }
+  EXPECT_EQ(SplitTreePath(EscapeTreePathPart("a/b\\c") + "/d"),
+            (std::vector<std::string>{"a/b\\c", "d"}));
 }
 
 TEST_F(DialogTest, DoubleClickGoesThroughPreTranslateMessageAfterTheClick) {

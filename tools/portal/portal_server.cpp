@@ -14,6 +14,7 @@
 #include "platform/com/variant.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
+#include "platform/text/markup_escape.h"
 #include "tools/portal/dispatch_call.h"
 
 namespace portal {
@@ -54,33 +55,10 @@ std::string Base64Decode(const std::string& text) {
   return bytes;
 }
 
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // Pages made here are GBK, as the literals of this program are.
 std::string Page(const std::string& title, const std::string& body) {
   return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
-         "<title>" + EscapeHtml(title) + "</title></head><body>" + body +
+         "<title>" + plat::EscapeMarkup(title) + "</title></head><body>" + body +
          "</body></html>";
 }
 
@@ -147,7 +125,7 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
   auto refuse = [&](const std::string& why_gbk) {
     Decide("login refused: " + plat::GbkToUtf8(why_gbk));
     *status = 403;
-    return Page("登录失败", "<p>登录失败: " + EscapeHtml(why_gbk) + "</p>");
+    return Page("登录失败", "<p>登录失败: " + plat::EscapeMarkup(why_gbk) + "</p>");
   };
   if (plain.empty() || signature.empty() || certificate.empty()) {
     return refuse("no login token");
@@ -210,7 +188,7 @@ std::string PortalServer::Welcome(const std::string& plain, const std::string& s
   Decide("login accepted: user " + user_id + ", token signed " +
          std::to_string((now_ms - signed_ms) / 1000) + " s ago, signature verified by VEXAServer");
   return Page("欢迎 - Ossen 办公自动化",
-              "<p>欢迎您, 用户 " + EscapeHtml(user_id) + "!</p><p>您已通过证书登录。</p>");
+              "<p>欢迎您, 用户 " + plat::EscapeMarkup(user_id) + "!</p><p>您已通过证书登录。</p>");
 }
 
 }  // namespace portal

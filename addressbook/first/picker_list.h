@@ -1,0 +1,22 @@
+// The list texts of the user, department and group pickers: entries of eight fields USNM, USID,
+// GPNM, GPID, EMAD, MOBL, CTID and the tree image number, joined with ":", each entry ended by
+// "|" (the last "|"s removed). Splitting is GBK-aware: a trail byte is never a separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "addressbook/common/addr_record.h"
+
+namespace addressbook {
+
+// Every "|"-ended entry of text + "|" (an empty text has none); an entry with fewer than eight
+// fields gets the missing ones empty, never fields of the next entry. An empty icon becomes "3";
+// every field is trimmed.
+std::vector<AddrRecord> ParsePickerList(const std::string& text);
+// One entry of a chosen record, without its "|".
+std::string PickerListEntry(const AddrRecord& record, int image);
+// Joins entries, each followed by "|", then removes the trailing "|"s.
+std::string JoinPickerList(const std::vector<std::string>& entries);
+
+}  // namespace addressbook

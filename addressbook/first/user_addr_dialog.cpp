@@ -1,0 +1,294 @@
+#include "addressbook/first/user_addr_dialog.h"
+
+#include <vector>
+
+#include "addressbook/common/data_provider.h"
+#include "addressbook/common/url_escaper.h"
+#include "addressbook/first/first_resources.h"
+#include "addressbook/first/picker_list.h"
+#include "addressbook/pickers/search_result_dialog.h"
+#include "platform/text/gbk.h"
+
+namespace addressbook {
+namespace {
+
+constexpr plat::UINT kAskStyle = plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2;
+
+}  // namespace
+
+CUserAddrDlg::CUserAddrDlg(const ConnectionSettings& settings, plat::Window* parent)
+    : CPickerFrame<AddrRecord>(FirstResources(), IDD_USER_PICKER, parent), m_settings(settings) {}
+
+void CUserAddrDlg::DoDataExchange(plat::DataExchange& dx) {
+  plat::DDX_Text(dx, IDC_SEARCH_KEY, m_strKey);
+  plat::DDX_Radio(dx, IDC_KEY_NAME, m_nKeyType);
+}
+
+std::string CUserAddrDlg::Escape(const std::string& value) const {
+  return CUrlEscaper().Escape(value);
+}
+
+void CUserAddrDlg::CreateRightRoots() { InsertRightRoot("已选择用户:"); }
+
+void CUserAddrDlg::ParseInitialList() {
+  for (AddrRecord& record : ParsePickerList(m_strList)) {
+    record.TEXT = record.USNM + "/" + record.USID;
+    AddRecord(right_roots().front(), record);
+  }
+}
+
+void CUserAddrDlg::InsertLeftRoots() {
+  CDataProvider provider(m_settings);
+  HTREEITEM org = left()->InsertItem(m_strRootName, kImageUnit, kImageUnit);
+  FillLevel(provider.RequestPath("GetSubGroupOfOrgGroup") + "&GPID=" + Escape(m_strRootId) +
+                "&relation=" + Escape(m_strRelation),
+            org, KIND_ORG);
+  HTREEITEM business = left()->InsertItem("业务群组", kImageUnit, kImageUnit);
+  FillLevel(provider.RequestPath("BusinessGroup_ListChilds") + "&GPID=1", business,
+            KIND_BUSINESS);
+  m_hPersonalRoot = left()->InsertItem("个人通讯录", kImageUnit, kImageUnit);
+  FillLevel(provider.RequestPath("GetPsnGroupOfCurrentUser"), m_hPersonalRoot, KIND_PERSONAL);
+}
+
+void CUserAddrDlg::FillLevel(const std::string& query, HTREEITEM parent, int kind) {
+  AddrRecordArray records;
+  if (CDataProvider(m_settings).Query(query, &records) == 0) {
+    ShowNetworkError(parent);
+    return;
+  }
+  const AddrRecord* parent_record = RecordOf(left(), parent);
+  for (AddrRecord& record : records) {
+    if (!record.USNM.empty() && parent_record != nullptr) {
+      record.GPID = parent_record->GPID;
+      record.GPNM = parent_record->GPNM;
+    }
+    record.kind = kind;
+    const int image = ImageForRecord(record);
+    HTREEITEM item = left()->InsertItem(record.TEXT, image, image, parent);
+    const bool unit = record.USNM.empty();
+    AttachLeft(item, std::make_unique<AddrRecord>(std::move(record)));
+    if (unit) {
+      InsertPlaceholder(item);
+    }
+  }
+}
+
+void CUserAddrDlg::LoadChildren(HTREEITEM item) {
+  const AddrRecord* record = RecordOf(left(), item);
+  if (record == nullptr) {
+    return;
+  }
+  CDataProvider provider(m_settings);
+  const std::string gpid = Escape(record->GPID);
+  switch (record->kind) {
+    case KIND_ORG:
+      if (record->LEAF != "1") {
+        FillLevel(provider.RequestPath("GetSubGroupOfOrgGroup") + "&GPID=" + gpid +
+                      "&relation=" + Escape(m_strRelation),
+                  item, KIND_ORG);
+      } else {
+        FillLevel(provider.RequestPath("GetUserOfOrgGroup") + "&GPID=" + gpid, item, KIND_ORG);
+      }
+      break;
+    case KIND_BUSINESS:
+      FillLevel(provider.RequestPath("BusinessGroup_ListChilds") + "&GPID=" + gpid, item,
+                KIND_BUSINESS);
+      break;
+    case KIND_PERSONAL:
+      FillLevel(provider.RequestPath("GetUserOfPsnGroup") + "&GPID=" + gpid, item,
+                KIND_PERSONAL);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CUserAddrDlg::IsDuplicate(HTREEITEM root, const AddrRecord& record) const {
+  for (HTREEITEM c = right()->GetChildItem(root); c != nullptr;
+       c = right()->GetNextSiblingItem(c)) {
+    const AddrRecord* chosen = RecordOf(right(), c);
+    if (chosen == nullptr) {
+      continue;
+    }
+    // The same person by user id; entries without one by their text.
+    const bool same = !record.USID.empty() || !chosen->USID.empty()
+                          ? chosen->USID == record.USID
+                          : chosen->TEXT == record.TEXT;
+    if (same) {
+      return true;
+    }
+  }
+  return false;
+}
+
+AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
+  HTREEITEM item = left()->GetSelectedItem();
+  if (item == nullptr) {
+    return AddResult::Skipped;
+  }
+  if (LimitReached()) {
+    return AddResult::LimitReached;
+  }
+  const AddrRecord* record = RecordOf(left(), item);
+  if (record == nullptr || left()->ItemHasChildren(item) || record->USNM.empty() ||
+      !IsRealItem(left(), item) || IsDuplicate(root, *record)) {
+    return AddResult::Skipped;
+  }
+  auto copy = std::make_unique<AddrRecord>(*record);
+  std::string path;
+  for (HTREEITEM a = left()->GetParentItem(item);
+       a != nullptr && left()->GetParentItem(a) != nullptr; a = left()->GetParentItem(a)) {
+    path += (path.empty() ? "" : "/") + left()->GetItemText(a);
+  }
+  copy->GPNM = path;
+  const int image = ImageForRecord(*copy);
+  HTREEITEM added = right()->InsertItem(copy->TEXT + " " + path, image, image, root);
+  AttachRight(added, std::move(copy));
+  right()->Expand(root, plat::TVE_EXPAND);
+  return AddResult::Added;
+}
+
+bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
+  if (IsDuplicate(root, record)) {
+    return false;
+  }
+  const int image = ImageForRecord(record);
+  HTREEITEM added = right()->InsertItem(record.TEXT + " " + record.GPNM, image, image, root);
+  AttachRight(added, std::make_unique<AddrRecord>(record));
+  right()->Expand(root, plat::TVE_EXPAND);
+  return true;
+}
+
+void CUserAddrDlg::SelectPersonalGroup(HTREEITEM root) {
+  HTREEITEM group = left()->GetSelectedItem();
+  if (group == nullptr || left()->GetParentItem(group) != m_hPersonalRoot) {
+    return;
+  }
+  const bool was_expanded = (left()->GetItemState(group, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  left()->Expand(group, plat::TVE_EXPAND);
+  AddChildren(group, root);
+  if (was_expanded) {
+    left()->Expand(group, plat::TVE_COLLAPSE);
+  }
+}
+
+bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
+  if (item == nullptr) {
+    return false;
+  }
+  HTREEITEM root = right_roots().front();
+  if (left()->GetParentItem(item) == m_hPersonalRoot) {
+    SelectPersonalGroup(root);
+    return true;
+  }
+  if (!left()->ItemHasChildren(item)) {
+    AddSelected(root);
+    return false;
+  }
+  const bool was_expanded = (left()->GetItemState(item, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  left()->Expand(item, plat::TVE_EXPAND);
+  if (HasRealLeafChild(left(), item) &&
+      plat::MessageBoxA(hwnd(), "您确认要选择当前组下的所有用户吗? ", "请选择", kAskStyle) ==
+          plat::IDYES) {
+    for (HTREEITEM c = left()->GetChildItem(item); c != nullptr;
+         c = left()->GetNextSiblingItem(c)) {
+      if (!IsRealItem(left(), c) || left()->ItemHasChildren(c)) {
+        continue;
+      }
+      left()->SelectItem(c);
+      if (AddSelected(root) == AddResult::LimitReached) {
+        break;
+      }
+    }
+    left()->SelectItem(item);
+  }
+  return !was_expanded;
+}
+
+void CUserAddrDlg::StoreResults() {
+  std::vector<std::string> entries;
+  for (HTREEITEM c = right()->GetChildItem(right_roots().front()); c != nullptr;
+       c = right()->GetNextSiblingItem(c)) {
+    int image = 0;
+    int selected = 0;
+    right()->GetItemImage(c, &image, &selected);
+    entries.push_back(PickerListEntry(*RecordOf(right(), c), image));
+  }
+  m_strResult = JoinPickerList(entries);
+}
+
+bool CUserAddrDlg::OnAddButton(int id) {
+  if (id != IDC_ADD) {
+    return false;
+  }
+  SelectPersonalGroup(right_roots().front());
+  AddSelected(right_roots().front());
+  return true;
+}
+
+plat::BOOL CUserAddrDlg::OnCommand(int id, plat::UINT code) {
+  if (id == IDC_SEARCH && code == plat::BN_CLICKED) {
+    DoSearch();
+    return plat::kTrue;
+  }
+  return CPickerFrame<AddrRecord>::OnCommand(id, code);
+}
+
+plat::BOOL CUserAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
+  plat::Window* edit = GetDlgItem(IDC_SEARCH_KEY);
+  if (msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN && edit != nullptr &&
+      msg.hwnd == edit->hwnd()) {
+    DoSearch();
+    return plat::kTrue;
+  }
+  return CPickerFrame<AddrRecord>::PreTranslateMessage(msg);
+}
+
+void CUserAddrDlg::DoSearch() {
+  UpdateData(plat::kTrue);
+  m_strKey = plat::GbkTrim(m_strKey);
+  if (m_strKey.empty()) {
+    return;
+  }
+  if (m_nKeyType == 1) {
+    const std::size_t at = plat::GbkFind(m_strKey, "@");
+    if (at != std::string::npos && at > 0) {
+      m_strKey = m_strKey.substr(0, at);
+    }
+  }
+  CDataProvider provider(m_settings);
+  AddrRecordArray found;
+  const int ok = provider.Query(provider.RequestPath("SearchQRNUserByKey") + "&key=" +
+                                    Escape(m_strKey) + "&type=" + std::to_string(m_nKeyType),
+                                &found);
+  // A hit without a user id is no person that could be chosen.
+  AddrRecordArray hits;
+  for (AddrRecord& record : found) {
+    if (!record.USID.empty()) {
+      hits.push_back(std::move(record));
+    }
+  }
+  HTREEITEM root = right_roots().front();
+  if (ok != 0) {
+    if (hits.empty()) {
+      plat::MessageBoxA(hwnd(), "没有符合条件的记录!", "Ossen地址本", plat::MB_ICONWARNING);
+    } else if (hits.size() == 1) {
+      AddRecord(root, hits.front());
+    } else {
+      std::vector<SearchRow> rows;
+      for (const AddrRecord& hit : hits) {
+        rows.push_back({hit.TEXT, hit.GPNM});
+      }
+      CSearchResultDlg dialog(resources(), rows, this);
+      if (dialog.DoModal() == plat::IDOK && dialog.m_nSelected >= 0) {
+        AddRecord(root, hits[static_cast<std::size_t>(dialog.m_nSelected)]);
+      }
+    }
+  }
+  UpdateData(plat::kFalse);
+  if (plat::EditControl* edit = GetEdit(IDC_SEARCH_KEY)) {
+    edit->SetSel(0, -1);
+  }
+}
+
+}  // namespace addressbook

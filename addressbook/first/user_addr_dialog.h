@@ -1,0 +1,50 @@
+// CUserAddrDlg (dialog 207): choosing people from the organisation, the business groups and the
+// personal address book, or by a search.
+#pragma once
+
+#include <string>
+
+#include "addressbook/common/addr_record.h"
+#include "addressbook/common/connection_settings.h"
+#include "addressbook/pickers/picker_frame.h"
+
+namespace addressbook {
+
+class CUserAddrDlg : public CPickerFrame<AddrRecord> {
+ public:
+  CUserAddrDlg(const ConnectionSettings& settings, plat::Window* parent);
+
+  std::string m_strList;  // preset list
+  std::string m_strRelation = "F";
+  std::string m_strRootId = "0000000000";
+  std::string m_strRootName = "QRN机构";
+  std::string m_strKey = "输入查询关键字";
+  int m_nKeyType = 0;
+  std::string m_strResult;  // on OK
+
+ protected:
+  void DoDataExchange(plat::DataExchange& dx) override;
+  void CreateRightRoots() override;
+  void ParseInitialList() override;
+  void InsertLeftRoots() override;
+  void LoadChildren(HTREEITEM item) override;
+  AddResult AddSelected(HTREEITEM root) override;
+  bool OnLeftDoubleClick(HTREEITEM item) override;
+  void StoreResults() override;
+  bool OnAddButton(int id) override;
+  plat::BOOL OnCommand(int id, plat::UINT code) override;
+  plat::BOOL PreTranslateMessage(const plat::MSG& msg) override;
+
+ private:
+  void FillLevel(const std::string& query, HTREEITEM parent, int kind);
+  bool AddRecord(HTREEITEM root, const AddrRecord& record);
+  bool IsDuplicate(HTREEITEM root, const AddrRecord& record) const;
+  void SelectPersonalGroup(HTREEITEM root);
+  void DoSearch();
+  std::string Escape(const std::string& value) const;
+
+  const ConnectionSettings& m_settings;
+  HTREEITEM m_hPersonalRoot = nullptr;
+};
+
+}  // namespace addressbook

@@ -1,0 +1,285 @@
+// The frame every picker dialog of both generations shares: a directory tree on the left filled
+// level by level as the user expands it, a selection tree on the right whose roots collect the
+// chosen entries, the add, remove and remove-all buttons, the limit test, double clicks, and the
+// OK and Cancel icon buttons. A picker derives from it with its own record type and implements
+// the hooks with its own rules.
+//
+// Records are heap objects owned by the frame's two lists; tree items point at them. Every tree
+// item is deleted before the records go, so no item ever points at a freed record.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addressbook/common/addr_record.h"
+#include "addressbook/pickers/icon_button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace addressbook {
+
+// Control ids of the frame.
+constexpr int IDC_LEFT_TREE = 1097;
+constexpr int IDC_RIGHT_TREE = 1098;
+constexpr int IDC_ADD = 1103;
+constexpr int IDC_REMOVE = 1100;
+constexpr int IDC_REMOVE_ALL = 1101;
+constexpr int IDI_OK_ICON = 134;      // a check mark
+constexpr int IDI_CANCEL_ICON = 133;  // a cross
+
+// What an add did; a bulk add stops at LimitReached.
+enum class AddResult { Added, Skipped, LimitReached };
+
+template <typename Record>
+class CPickerFrame : public plat::Dialog {
+ public:
+  using HTREEITEM = plat::HTREEITEM;
+
+  CPickerFrame(const plat::ResourceModule& resources, int template_id, plat::Window* parent)
+      : plat::Dialog(resources, template_id, parent) {}
+  ~CPickerFrame() override { FreeRecords(); }
+
+  // 0 or less: no limit.
+  int m_nMaxCount = 0;
+
+  plat::TreeViewControl* left() const { return GetTreeView(IDC_LEFT_TREE); }
+  plat::TreeViewControl* right() const { return GetTreeView(IDC_RIGHT_TREE); }
+  CIconButton& ok_button() { return m_ok; }
+  CIconButton& cancel_button() { return m_cancel; }
+  const std::vector<HTREEITEM>& right_roots() const { return m_right_roots; }
+  std::size_t left_record_count() const { return m_left_records.size(); }
+  std::size_t right_record_count() const { return m_right_records.size(); }
+
+ protected:
+  // --- What each picker implements.
+  // The right roots, in order, inserted with InsertRightRoot.
+  virtual void CreateRightRoots() = 0;
+  // The page's preset entries under the right roots.
+  virtual void ParseInitialList() = 0;
+  // The left roots, each filled with its first level.
+  virtual void InsertLeftRoots() = 0;
+  // Loads the children of an item of the left tree (the frame removes the placeholder after).
+  virtual void LoadChildren(HTREEITEM item) = 0;
+  // Adds the left tree's selection under root.
+  virtual AddResult AddSelected(HTREEITEM root) = 0;
+  // A double click on the left tree, its selection being item; true consumes it (the tree does
+  // not expand or collapse).
+  virtual bool OnLeftDoubleClick(HTREEITEM item) = 0;
+  // Builds the result texts from the right roots (on OK).
+  virtual void StoreResults() = 0;
+  // An add button other than IDC_ADD (the mail picker's three); false when id is not one.
+  virtual bool OnAddButton(int id) {
+    if (id != IDC_ADD || m_right_roots.empty()) {
+      return false;
+    }
+    AddSelected(m_right_roots.front());
+    return true;
+  }
+
+  // --- Helpers for the pickers.
+  Record* RecordOf(const plat::TreeViewControl* tree, HTREEITEM item) const {
+    return item == nullptr ? nullptr : reinterpret_cast<Record*>(tree->GetItemData(item));
+  }
+  // The frame takes the record; the item points at it.
+  Record* AttachLeft(HTREEITEM item, std::unique_ptr<Record> record) {
+    return Attach(left(), item, std::move(record), &m_left_records);
+  }
+  Record* AttachRight(HTREEITEM item, std::unique_ptr<Record> record) {
+    return Attach(right(), item, std::move(record), &m_right_records);
+  }
+  HTREEITEM InsertRightRoot(const std::string& text) {
+    HTREEITEM root = right()->InsertItem(text, kImageUnit, kImageUnit);
+    m_right_roots.push_back(root);
+    return root;
+  }
+  void InsertPlaceholder(HTREEITEM parent) {
+    left()->InsertItem(kPlaceholderNoChildren, kImageBlank, kImageBlank, parent);
+  }
+  // Replaces every child of parent by the network-error placeholder.
+  void ShowNetworkError(HTREEITEM parent) {
+    DeleteChildren(left(), parent);
+    left()->InsertItem(kPlaceholderNetworkError, kImageBlank, kImageBlank, parent);
+  }
+  static bool IsRealItem(const plat::TreeViewControl* tree, HTREEITEM item) {
+    return item != nullptr && IsRealItemText(tree->GetItemText(item));
+  }
+  static bool HasRealChild(const plat::TreeViewControl* tree, HTREEITEM item) {
+    for (HTREEITEM c = tree->GetChildItem(item); c != nullptr; c = tree->GetNextSiblingItem(c)) {
+      if (IsRealItem(tree, c)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool HasRealLeafChild(const plat::TreeViewControl* tree, HTREEITEM item) {
+    for (HTREEITEM c = tree->GetChildItem(item); c != nullptr; c = tree->GetNextSiblingItem(c)) {
+      if (IsRealItem(tree, c) && !tree->ItemHasChildren(c)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  static void DeleteChildren(plat::TreeViewControl* tree, HTREEITEM item) {
+    while (HTREEITEM child = tree->GetChildItem(item)) {
+      tree->DeleteItem(child);
+    }
+  }
+  // The root of the right tree that item stands under (or is); nullptr for none.
+  HTREEITEM RightRootOf(HTREEITEM item) const {
+    while (item != nullptr && right()->GetParentItem(item) != nullptr) {
+      item = right()->GetParentItem(item);
+    }
+    return item;
+  }
+  // The limit test of interactive adds: true (after the message) when no more may be added.
+  bool LimitReached() {
+    if (m_nMaxCount <= 0 || right()->GetCount() - 1 < m_nMaxCount) {
+      return false;
+    }
+    const std::string text = "您选择的数目已达到最大值:" + std::to_string(m_nMaxCount);
+    plat::MessageBoxA(hwnd(), text.c_str(), resources().name().c_str(), plat::MB_OK);
+    return true;
+  }
+  // Adds every real child of parent with AddSelected, selecting each in turn; stops at the
+  // limit (whose message then shows once). Selects parent again at the end.
+  AddResult AddChildren(HTREEITEM parent, HTREEITEM root) {
+    AddResult last = AddResult::Skipped;
+    for (HTREEITEM c = left()->GetChildItem(parent); c != nullptr;
+         c = left()->GetNextSiblingItem(c)) {
+      if (!IsRealItem(left(), c)) {
+        continue;
+      }
+      left()->SelectItem(c);
+      last = AddSelected(root);
+      if (last == AddResult::LimitReached) {
+        break;
+      }
+    }
+    left()->SelectItem(parent);
+    return last;
+  }
+
+  void RemoveSelected() {
+    HTREEITEM item = right()->GetSelectedItem();
+    if (item != nullptr && right()->GetParentItem(item) != nullptr) {
+      right()->DeleteItem(item);  // its record stays in the list until the dialog ends
+    }
+  }
+  void ResetSelection() {
+    right()->DeleteAllItems();
+    m_right_roots.clear();
+    m_right_records.clear();
+    CreateRightRoots();
+  }
+
+  // --- The dialog's own handlers.
+  plat::BOOL OnInitDialog() override {
+    plat::Dialog::OnInitDialog();
+    if (m_ok.SubclassDlgItem(plat::IDOK, this)) {
+      m_ok.SetIcons(IDI_OK_ICON, 0, 32, 32);
+      m_ok.SetFlat(plat::kFalse);
+    }
+    if (m_cancel.SubclassDlgItem(plat::IDCANCEL, this)) {
+      m_cancel.SetIcons(IDI_CANCEL_ICON, 0, 32, 32);
+      m_cancel.SetFlat(plat::kFalse);
+    }
+    ResetSelection();
+    ParseInitialList();
+    InsertLeftRoots();
+    return plat::kTrue;
+  }
+
+  void OnShow() override {
+    m_ok.Paint();
+    m_cancel.Paint();
+  }
+
+  plat::BOOL OnCommand(int id, plat::UINT code) override {
+    if (code == plat::BN_CLICKED) {
+      if (id == IDC_REMOVE) {
+        RemoveSelected();
+        return plat::kTrue;
+      }
+      if (id == IDC_REMOVE_ALL) {
+        ResetSelection();
+        return plat::kTrue;
+      }
+      if (OnAddButton(id)) {
+        return plat::kTrue;
+      }
+    }
+    return plat::Dialog::OnCommand(id, code);
+  }
+
+  plat::LRESULT OnNotify(const plat::Notification& n) override {
+    if (n.id_from == IDC_LEFT_TREE && n.code == plat::TVN_ITEMEXPANDING) {
+      left()->SelectItem(n.item);
+      if (n.action != plat::TVE_COLLAPSE && !HasRealChild(left(), n.item)) {
+        LoadChildren(n.item);
+        if (HasRealChild(left(), n.item)) {
+          left()->DeleteItem(left()->GetChildItem(n.item));
+        }
+      }
+      return 0;  // the expansion always goes ahead
+    }
+    return plat::Dialog::OnNotify(n);
+  }
+
+  plat::BOOL PreTranslateMessage(const plat::MSG& msg) override {
+    if (msg.message == plat::WM_LBUTTONDBLCLK) {
+      if (left() != nullptr && msg.hwnd == left()->hwnd()) {
+        return OnLeftDoubleClick(left()->GetSelectedItem()) ? plat::kTrue : plat::kFalse;
+      }
+      if (right() != nullptr && msg.hwnd == right()->hwnd()) {
+        HTREEITEM item = right()->GetSelectedItem();
+        if (item != nullptr && right()->GetParentItem(item) != nullptr) {
+          RemoveSelected();
+          return plat::kTrue;
+        }
+      }
+    }
+    return plat::Dialog::PreTranslateMessage(msg);
+  }
+
+  void OnOK() override {
+    StoreResults();
+    FreeRecords();
+    EndDialog(plat::IDOK);
+  }
+  void OnCancel() override {
+    FreeRecords();
+    EndDialog(plat::IDCANCEL);
+  }
+
+ private:
+  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, std::unique_ptr<Record> record,
+                 std::vector<std::unique_ptr<Record>>* list) {
+    Record* raw = record.get();
+    list->push_back(std::move(record));
+    tree->SetItemData(item, reinterpret_cast<std::uintptr_t>(raw));
+    return raw;
+  }
+  // The trees' items go first, so none points at a freed record.
+  void FreeRecords() {
+    if (created()) {
+      if (left() != nullptr) {
+        left()->DeleteAllItems();
+      }
+      if (right() != nullptr) {
+        right()->DeleteAllItems();
+      }
+    }
+    m_right_roots.clear();
+    m_left_records.clear();
+    m_right_records.clear();
+  }
+
+  CIconButton m_ok;
+  CIconButton m_cancel;
+  std::vector<std::unique_ptr<Record>> m_left_records;
+  std::vector<std::unique_ptr<Record>> m_right_records;
+  std::vector<HTREEITEM> m_right_roots;
+};
+
+}  // namespace addressbook
