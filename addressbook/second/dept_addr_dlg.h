@@ -18,12 +18,13 @@ class CDeptAddrDlg : public RawPickerDlg {
   CDeptAddrDlg(const PickerInputs& inputs, std::string* result);
 
  protected:
-  plat::BOOL OnInitDialog() override;
   void DoDataExchange(plat::DataExchange& dx) override;
   plat::BOOL OnCommand(int id, plat::UINT code) override;
-  void LoadChildren(plat::HTREEITEM node) override;
-  plat::BOOL OnLeftDoubleClick(plat::HTREEITEM node) override;
-  bool Accepts(plat::HTREEITEM node, const CRawItem& item) const override;
+  void ParseInitialList() override;
+  void InsertLeftRoots() override;
+  void LoadChildren(HTREEITEM node) override;
+  bool OnLeftDoubleClick(HTREEITEM node) override;
+  bool Accepts(HTREEITEM node, const CRawItem& item) const override;
 
  private:
   void Locate();

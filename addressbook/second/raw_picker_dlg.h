@@ -1,80 +1,62 @@
-// What the two second-generation pickers share: the call's inputs and connection, the left tree
-// of raw items, the right tree of chosen entries, the limit test, expanding, removing, and OK.
-// Each picker adds its roots, its load and add rules and its own double-click.
+// What the two second-generation pickers add to the shared picker frame: the call's inputs and
+// connection, levels filled from raw answers, one right root whose entries are indexed for the
+// duplicate test, adding a raw item, and the result on OK. Each picker adds its root, its load
+// and add rules and its own double click.
 #pragma once
 
 #include <string>
 
+#include "addressbook/pickers/picker_frame.h"
 #include "addressbook/second/picker_inputs.h"
 #include "addressbook/second/raw_data_provider.h"
 #include "addressbook/second/raw_selection.h"
-#include "addressbook/second/raw_tree_fill.h"
-#include "platform/ui/dialog.h"
 
 namespace tivaddress {
 
-// What adding the left tree's selection came to. Only Limit ends a bulk add; the others let it
-// go on with the next entry.
-enum class AddOutcome { Added, Skipped, Limit };
+using addressbook::AddResult;
 
-class RawPickerDlg : public plat::Dialog {
- public:
-  plat::BOOL PreTranslateMessage(const plat::MSG& msg) override;
+// Which answer entries a level keeps and which of them get the placeholder that makes them
+// expandable. Users: every entry; organisations (no USID) get one. Departments: users are
+// dropped; every entry that is not a leaf gets one. Entries with image 0 get neither an item
+// nor a placeholder.
+enum class LevelRule { UsersAndOrganisations, DepartmentsOnly };
 
+class RawPickerDlg : public addressbook::CPickerFrame<CRawItem> {
  protected:
   // inputs and result are kept by reference and must outlive the dialog; *result receives the
   // chosen raw strings when the dialog ends with IDOK.
-  RawPickerDlg(int template_id, const PickerInputs& inputs, std::string* result, LevelRule levels,
-               DuplicateRule duplicates, std::string right_root_text);
+  RawPickerDlg(int template_id, const PickerInputs& inputs, std::string* result,
+               LevelRule levels, DuplicateRule duplicates, std::string right_root_text);
 
-  // Finds the trees, runs the base initialisation (data exchange) and makes the right root.
-  void InitTrees();
-  plat::BOOL OnCommand(int id, plat::UINT code) override;
-  plat::LRESULT OnNotify(const plat::Notification& notification) override;
-  void OnOK() override;
+  void CreateRightRoots() override;
+  void StoreResults() override;
 
-  // Loads a node that is expanded while it holds no real child.
-  virtual void LoadChildren(plat::HTREEITEM node) = 0;
-  // The picker's double-click on a node of the left tree (its selection); TRUE consumes it.
-  virtual plat::BOOL OnLeftDoubleClick(plat::HTREEITEM node) = 0;
-  // Whether the picker takes a left node with an item at all (before the duplicate test).
-  virtual bool Accepts(plat::HTREEITEM node, const CRawItem& item) const = 0;
-
-  // Adds the left tree's selection: the limit test first, then the picker's rule, duplicates
-  // and placeholders.
-  AddOutcome AddSelected();
-
-  // Shows the limit message and answers true when the right tree holds the maximum already.
-  bool LimitReached();
-  // Adds item unless the right tree holds it already (preset entries and search hits).
+  // Runs query. On failure every child of node is replaced by the network-error node and false
+  // is returned; otherwise the kept entries become children of node, in answer order.
+  bool FillLevel(const std::string& query, HTREEITEM node);
+  // Adds item under the right root unless the right tree holds it already (preset entries and
+  // search hits: no limit test).
   void AddRecord(const CRawItem& item);
-  // For a bulk add: selects each real child that accept takes, in order, adds it, and stops
-  // at the limit; then selects node again.
-  template <typename Accept>
-  void AddChildren(plat::HTREEITEM node, Accept accept) {
-    for (plat::HTREEITEM child = m_left_tree->GetChildItem(node); child != nullptr;
-         child = m_left_tree->GetNextSiblingItem(child)) {
-      if (!m_left.IsRealItem(child) || !accept(child)) {
-        continue;
-      }
-      m_left_tree->SelectItem(child);
-      if (AddSelected() == AddOutcome::Limit) {
-        break;
-      }
-    }
-    m_left_tree->SelectItem(node);
-  }
-  bool IsExpanded(plat::HTREEITEM node) const;
+  // The limit test, then the picker's rule (Accepts), duplicates and placeholders; adds the
+  // left tree's selection.
+  AddResult AddSelected(HTREEITEM root) override;
+  // Whether the picker takes a left node with an item at all.
+  virtual bool Accepts(HTREEITEM node, const CRawItem& item) const = 0;
+  // The start of both pickers' double click on node: a node without children is added (false);
+  // a node with children is expanded, which may load it (true, *was_expanded telling whether it
+  // was expanded before).
+  bool ExpandForDoubleClick(HTREEITEM node, bool* was_expanded);
+  HTREEITEM right_root() const { return right_roots().front(); }
 
   const PickerInputs& m_inputs;
   CDataProvider m_provider;
-  RawTree m_left;
-  RawSelection m_right;
-  plat::TreeViewControl* m_left_tree = nullptr;
-  plat::TreeViewControl* m_right_tree = nullptr;
 
  private:
+  void Insert(const CRawItem& item);
+
   std::string* m_result;
+  LevelRule m_levels;
+  RawSelection m_selection;
   std::string m_right_root_text;
 };
 

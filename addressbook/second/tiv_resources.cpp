@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include "addressbook/pickers/picker_frame.h"
+#include "addressbook/pickers/search_result_dialog.h"
+
 namespace tivaddress {
 namespace {
 
@@ -113,6 +116,15 @@ const plat::ResourceModule& TivResources() {
     auto* made = new plat::ResourceModule(kAppName);
     made->AddDialog(UserPickerTemplate());
     made->AddDialog(DeptPickerTemplate());
+    // This library's list shows every hit, whatever its note says.
+    made->AddDialog(addressbook::SearchResultTemplate("系统找到与之匹配的名称[当前最多只显示20个]"));
+    // Tree images (blank, two people, envelope, one person) and the OK and Cancel icons.
+    made->AddIcon({204, 16, 16, plat::RGB(255, 255, 255)});
+    made->AddIcon({206, 16, 16, plat::RGB(0, 128, 128)});
+    made->AddIcon({202, 16, 16, plat::RGB(255, 200, 0)});
+    made->AddIcon({203, 16, 16, plat::RGB(0, 0, 200)});
+    made->AddIcon({addressbook::IDI_OK_ICON, 32, 32, plat::RGB(0, 150, 0)});
+    made->AddIcon({addressbook::IDI_CANCEL_ICON, 32, 32, plat::RGB(200, 0, 0)});
     return made;
   }();
   return *module;

@@ -21,7 +21,8 @@ inline constexpr int kRemoveAllButton = 1101;
 inline constexpr int kSearchTypeFirstRadio = 206;  // then 204, 205
 inline constexpr int kLocateEdit = 208;
 
-// The library's resource module: the pickers' templates and the search result dialog's.
+// The library's resource module: the pickers' templates, the search result dialog's, the tree
+// images and the OK and Cancel icons.
 const plat::ResourceModule& TivResources();
 
 plat::DialogTemplate UserPickerTemplate();

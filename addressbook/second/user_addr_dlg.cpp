@@ -1,76 +1,81 @@
-// The user picker's roots, loads, add rule, double-click and search.
+// The user picker's root, loads, add rule, double click and search.
 #include "addressbook/second/user_addr_dlg.h"
 
-#include "addressbook/common/addr_record.h"
+#include "addressbook/pickers/search_result_dialog.h"
 #include "addressbook/second/raw_queries.h"
-#include "addressbook/second/search_hits.h"
 #include "addressbook/second/tiv_resources.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/message_box.h"
 
 namespace tivaddress {
-
-using plat::HTREEITEM;
 
 CUserAddrDlg::CUserAddrDlg(const PickerInputs& inputs, std::string* result)
     : RawPickerDlg(kUserPickerDialog, inputs, result, LevelRule::UsersAndOrganisations,
                    DuplicateRule::UserId, "已选择用户:") {}
-
-plat::BOOL CUserAddrDlg::OnInitDialog() {
-  InitTrees();
-  if (!m_inputs.preset.empty()) {
-    for (std::string& piece : PresetPieces(m_inputs.preset)) {
-      CRawItem item;
-      item.SetRaw(std::move(piece));
-      AddRecord(item);
-    }
-  }
-  HTREEITEM root = m_left_tree->InsertItem(m_inputs.root_name, addressbook::kImageUnit,
-                                           addressbook::kImageUnit);
-  m_left.FillLevel(m_provider, UserRootQuery(m_provider, m_inputs.root_org), root);
-  return plat::kTrue;
-}
 
 void CUserAddrDlg::DoDataExchange(plat::DataExchange& dx) {
   plat::DDX_Text(dx, kSearchEdit, m_search_text);
   plat::DDX_Radio(dx, kSearchTypeFirstRadio, m_search_type);
 }
 
+void CUserAddrDlg::ParseInitialList() {
+  if (m_inputs.preset.empty()) {
+    return;
+  }
+  for (std::string& piece : PresetPieces(m_inputs.preset)) {
+    CRawItem item;
+    item.SetRaw(std::move(piece));
+    AddRecord(item);
+  }
+}
+
+void CUserAddrDlg::InsertLeftRoots() {
+  HTREEITEM root = left()->InsertItem(m_inputs.root_name, addressbook::kImageUnit,
+                                      addressbook::kImageUnit);
+  FillLevel(UserRootQuery(m_provider, m_inputs.root_org), root);
+}
+
 void CUserAddrDlg::LoadChildren(HTREEITEM node) {
-  const CRawItem* item = m_left.ItemOf(node);
+  const CRawItem* item = RecordOf(left(), node);
   if (item == nullptr) {
     return;
   }
-  std::string query = item->IsLeaf()
-                          ? UserLeafQuery(m_provider, item->GetOrgId(), m_inputs.filter)
-                          : UserNodeQuery(m_provider, item->GetOrgId(), m_inputs.filter);
-  m_left.FillLevel(m_provider, query, node);
-  m_left.DropFirstPlaceholder(node);
+  FillLevel(item->IsLeaf() ? UserLeafQuery(m_provider, item->GetOrgId(), m_inputs.filter)
+                           : UserNodeQuery(m_provider, item->GetOrgId(), m_inputs.filter),
+            node);
 }
 
 bool CUserAddrDlg::Accepts(HTREEITEM node, const CRawItem& item) const {
-  return !m_left_tree->ItemHasChildren(node) && !item.GetUsid().empty();
+  return !left()->ItemHasChildren(node) && !item.GetUsid().empty();
 }
 
-plat::BOOL CUserAddrDlg::OnLeftDoubleClick(HTREEITEM node) {
-  if (!m_left_tree->ItemHasChildren(node)) {
-    AddSelected();
-    return plat::kFalse;
+bool CUserAddrDlg::OnAddButton(int id) {
+  if (id != kAddButton) {
+    return false;
   }
-  bool was_expanded = IsExpanded(node);
-  m_left_tree->Expand(node, plat::TVE_EXPAND);
-  if (m_left.HasRealLeafChild(node) &&
+  AddSelected(right_root());
+  GotoDlgCtrl(GetDlgItem(plat::IDOK));
+  return true;
+}
+
+bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM node) {
+  bool was_expanded = false;
+  if (node == nullptr || !ExpandForDoubleClick(node, &was_expanded)) {
+    return false;
+  }
+  if (HasRealLeafChild(left(), node) &&
       plat::MessageBoxA(hwnd(), "您确认要选择当前组下的所有用户吗? ", "请选择",
                         plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) ==
           plat::IDYES) {
-    AddChildren(node, [this](HTREEITEM child) { return !m_left_tree->ItemHasChildren(child); });
+    // Children that are no users are skipped; only the limit ends the loop.
+    AddChildren(node, right_root());
   }
-  return was_expanded ? plat::kFalse : plat::kTrue;
+  return !was_expanded;
 }
 
 plat::BOOL CUserAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
-  if (msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN &&
-      GetDlgItem(kSearchEdit) != nullptr && msg.hwnd == GetDlgItem(kSearchEdit)->hwnd()) {
+  plat::Window* search = GetDlgItem(kSearchEdit);
+  if (msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN && search != nullptr &&
+      msg.hwnd == search->hwnd()) {
     Search();
     return plat::kTrue;
   }
@@ -82,12 +87,12 @@ void CUserAddrDlg::Search() {
     return;
   }
   UpdateData(plat::kTrue);
-  std::string text = plat::GbkTrim(m_search_text);
+  const std::string text = plat::GbkTrim(m_search_text);
   if (text.empty()) {
     return;
   }
   std::string key = text;
-  std::size_t at = plat::GbkFind(text, '@');
+  const std::size_t at = plat::GbkFind(text, '@');
   if (m_search_type == 1 && at != std::string::npos && at > 0) {
     key = text.substr(0, at);
   }
@@ -108,9 +113,15 @@ void CUserAddrDlg::Search() {
     } else if (users.size() == 1) {
       AddRecord(users[0]);
     } else {
-      int chosen = ChooseSearchHit(this, users);
-      if (chosen >= 0 && static_cast<std::size_t>(chosen) < users.size()) {
-        AddRecord(users[chosen]);
+      std::vector<addressbook::SearchRow> rows;
+      rows.reserve(users.size());
+      for (const CRawItem& user : users) {
+        rows.push_back({user.GetText(), user.GetPath()});
+      }
+      addressbook::CSearchResultDlg chooser(TivResources(), std::move(rows), this);
+      if (chooser.DoModal() == plat::IDOK && chooser.m_nSelected >= 0 &&
+          static_cast<std::size_t>(chooser.m_nSelected) < users.size()) {
+        AddRecord(users[chooser.m_nSelected]);
       }
       GotoDlgCtrl(GetDlgItem(plat::IDOK));
     }
@@ -121,11 +132,6 @@ void CUserAddrDlg::Search() {
 plat::BOOL CUserAddrDlg::OnCommand(int id, plat::UINT code) {
   if (code == plat::BN_CLICKED && id == kSearchButton) {
     Search();
-    return plat::kTrue;
-  }
-  if (code == plat::BN_CLICKED && id == kAddButton) {
-    AddSelected();
-    GotoDlgCtrl(GetDlgItem(plat::IDOK));
     return plat::kTrue;
   }
   return RawPickerDlg::OnCommand(id, code);

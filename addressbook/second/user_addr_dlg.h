@@ -16,12 +16,14 @@ class CUserAddrDlg : public RawPickerDlg {
   plat::BOOL PreTranslateMessage(const plat::MSG& msg) override;
 
  protected:
-  plat::BOOL OnInitDialog() override;
   void DoDataExchange(plat::DataExchange& dx) override;
   plat::BOOL OnCommand(int id, plat::UINT code) override;
-  void LoadChildren(plat::HTREEITEM node) override;
-  plat::BOOL OnLeftDoubleClick(plat::HTREEITEM node) override;
-  bool Accepts(plat::HTREEITEM node, const CRawItem& item) const override;
+  void ParseInitialList() override;
+  void InsertLeftRoots() override;
+  void LoadChildren(HTREEITEM node) override;
+  bool OnLeftDoubleClick(HTREEITEM node) override;
+  bool OnAddButton(int id) override;
+  bool Accepts(HTREEITEM node, const CRawItem& item) const override;
 
  private:
   void Search();

@@ -150,6 +150,17 @@ TEST_F(UserPickerTest, SearchKeysAndOutcomes) {
   EXPECT_EQ("0", requests[2].params["type"]);
 }
 
+TEST_F(UserPickerTest, SeveralHitsAreOfferedInTheResultDialog) {
+  // Every user of the first unit has this character in the name.
+  const std::string shared = UserName(m_a0, 0).substr(2, 2);
+  ASSERT_EQ(plat::IDOK, Run({"Type 1001 " + shared, "Click 1002",
+                             "Pick 1098 " + UserName(m_a0, 2), "Click 1", "Click 1"}))
+      << Events();
+  EXPECT_EQ(UserRaw(m_a0, 2), m_result);
+  ASSERT_EQ(2u, m_front_end.opened.size());
+  EXPECT_EQ(201, m_front_end.opened[1].template_id);
+}
+
 TEST_F(UserPickerTest, SearchHitsWithoutUserIdAreNotOffered) {
   UseCannedAnswers([](const std::string& target) {
     return target.find("SearchQRNUserByKey") == std::string::npos
