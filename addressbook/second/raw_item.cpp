@@ -25,6 +25,7 @@ bool ValueAfter(const std::string& raw, const std::string& key, std::string* val
 
 void CRawItem::SetRaw(std::string raw) {
   m_raw = std::move(raw);
+  m_usid = Get("USID");
   m_text = plat::GbkTrim(m_text);
   if (m_text.empty()) {
     ValueAfter(m_raw, "TEXT", &m_text);
@@ -47,11 +48,13 @@ bool CRawItem::IsLeaf() const {
 void CRawItem::Clear() {
   m_text.clear();
   m_raw.clear();
+  m_usid.clear();
 }
 
 void CRawItem::Trim() {
   m_text = plat::GbkTrim(m_text);
   m_raw = plat::GbkTrim(m_raw);
+  m_usid = Get("USID");
 }
 
 int ImageForRecord(const CRawItem& item) {

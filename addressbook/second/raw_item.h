@@ -11,7 +11,9 @@ namespace tivaddress {
 class CRawItem {
  public:
   CRawItem() = default;
-  CRawItem(std::string text, std::string raw) : m_text(std::move(text)), m_raw(std::move(raw)) {}
+  CRawItem(std::string text, std::string raw) : m_text(std::move(text)), m_raw(std::move(raw)) {
+    m_usid = Get("USID");
+  }
 
   const std::string& GetText() const { return m_text; }
   const std::string& GetRaw() const { return m_raw; }
@@ -27,7 +29,8 @@ class CRawItem {
   std::string GetName() const { return Get("NAME"); }
   std::string GetPath() const { return Get("PATH"); }
   std::string GetOrgId() const { return Get("ORGID"); }
-  std::string GetUsid() const { return Get("USID"); }
+  // Read once per raw string: the pickers ask for it at every step of a bulk add.
+  const std::string& GetUsid() const { return m_usid; }
   // LEAF exactly "1" or "Y".
   bool IsLeaf() const;
 
@@ -37,6 +40,7 @@ class CRawItem {
  private:
   std::string m_text;
   std::string m_raw;
+  std::string m_usid;  // Get("USID") of m_raw
 };
 
 using CRawItemArray = std::vector<CRawItem>;

@@ -18,7 +18,7 @@ void RawSelection::Note(plat::HTREEITEM node, const CRawItem* entry) {
     m_ids[entry->GetOrgId()].push_back(at);
     return;
   }
-  std::string usid = entry->GetUsid();
+  const std::string& usid = entry->GetUsid();
   if (usid.empty()) {
     m_texts_without_id[entry->GetText()].push_back(at);
   } else {
@@ -52,7 +52,7 @@ bool RawSelection::IsDuplicate(const plat::TreeViewControl& tree, const CRawItem
   if (m_rule == DuplicateRule::OrgId) {
     return AnyLive(tree, m_ids, item.GetOrgId());
   }
-  std::string usid = item.GetUsid();
+  const std::string& usid = item.GetUsid();
   if (usid.empty()) {
     return AnyLive(tree, m_texts, item.GetText());
   }
