@@ -45,4 +45,16 @@ std::string JoinPickerList(const std::vector<std::string>& entries) {
   return text;
 }
 
+std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {
+  std::vector<std::string> entries;
+  for (plat::HTREEITEM c = tree.GetChildItem(root); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+    int image = 0;
+    int selected = 0;
+    tree.GetItemImage(c, &image, &selected);
+    entries.push_back(
+        PickerListEntry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image));
+  }
+  return JoinPickerList(entries);
+}
+
 }  // namespace addressbook

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "addressbook/common/addr_record.h"
+#include "platform/ui/controls.h"
 
 namespace addressbook {
 
@@ -16,6 +17,9 @@ namespace addressbook {
 std::vector<AddrRecord> ParsePickerList(const std::string& text);
 // One entry of a chosen record, without its "|".
 std::string PickerListEntry(const AddrRecord& record, int image);
+// The list of the entries under root of a selection tree whose items carry AddrRecords, in tree
+// order, each with its item's image number.
+std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root);
 // Joins entries, each followed by "|", then removes the trailing "|"s.
 std::string JoinPickerList(const std::vector<std::string>& entries);
 

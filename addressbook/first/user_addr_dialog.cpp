@@ -14,6 +14,11 @@ namespace {
 
 constexpr plat::UINT kAskStyle = plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2;
 
+// The same person by user id; entries without one by their text.
+std::string DuplicateKey(const AddrRecord& record) {
+  return record.USID.empty() ? "T" + record.TEXT : "U" + record.USID;
+}
+
 }  // namespace
 
 CUserAddrDlg::CUserAddrDlg(const ConnectionSettings& settings, plat::Window* parent)
@@ -28,7 +33,26 @@ std::string CUserAddrDlg::Escape(const std::string& value) const {
   return CUrlEscaper().Escape(value);
 }
 
-void CUserAddrDlg::CreateRightRoots() { InsertRightRoot("已选择用户:"); }
+void CUserAddrDlg::CreateRightRoots() {
+  m_chosen.clear();
+  InsertRightRoot("已选择用户:");
+}
+
+void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
+  auto it = record == nullptr ? m_chosen.end() : m_chosen.find(DuplicateKey(*record));
+  if (it != m_chosen.end() && --it->second == 0) {
+    m_chosen.erase(it);
+  }
+}
+
+void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text,
+                                std::unique_ptr<AddrRecord> record) {
+  ++m_chosen[DuplicateKey(*record)];
+  const int image = ImageForRecord(*record);
+  HTREEITEM added = right()->InsertItem(text, image, image, root);
+  AttachRight(added, std::move(record));
+  right()->Expand(root, plat::TVE_EXPAND);
+}
 
 void CUserAddrDlg::ParseInitialList() {
   for (AddrRecord& record : ParsePickerList(m_strList)) {
@@ -103,31 +127,15 @@ void CUserAddrDlg::LoadChildren(HTREEITEM item) {
   }
 }
 
-bool CUserAddrDlg::IsDuplicate(HTREEITEM root, const AddrRecord& record) const {
-  for (HTREEITEM c = right()->GetChildItem(root); c != nullptr;
-       c = right()->GetNextSiblingItem(c)) {
-    const AddrRecord* chosen = RecordOf(right(), c);
-    if (chosen == nullptr) {
-      continue;
-    }
-    // The same person by user id; entries without one by their text.
-    const bool same = !record.USID.empty() || !chosen->USID.empty()
-                          ? chosen->USID == record.USID
-                          : chosen->TEXT == record.TEXT;
-    if (same) {
-      return true;
-    }
-  }
-  return false;
+bool CUserAddrDlg::IsDuplicate(HTREEITEM, const AddrRecord& record) const {
+  return m_chosen.count(DuplicateKey(record)) != 0;
 }
 
 AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
-  HTREEITEM item = left()->GetSelectedItem();
+  AddResult refusal = AddResult::Skipped;
+  HTREEITEM item = SelectionToAdd(&refusal);
   if (item == nullptr) {
-    return AddResult::Skipped;
-  }
-  if (LimitReached()) {
-    return AddResult::LimitReached;
+    return refusal;
   }
   const AddrRecord* record = RecordOf(left(), item);
   if (record == nullptr || left()->ItemHasChildren(item) || record->USNM.empty() ||
@@ -141,10 +149,8 @@ AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
     path += (path.empty() ? "" : "/") + left()->GetItemText(a);
   }
   copy->GPNM = path;
-  const int image = ImageForRecord(*copy);
-  HTREEITEM added = right()->InsertItem(copy->TEXT + " " + path, image, image, root);
-  AttachRight(added, std::move(copy));
-  right()->Expand(root, plat::TVE_EXPAND);
+  const std::string text = copy->TEXT + " " + path;
+  InsertChosen(root, text, std::move(copy));
   return AddResult::Added;
 }
 
@@ -152,10 +158,7 @@ bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
   if (IsDuplicate(root, record)) {
     return false;
   }
-  const int image = ImageForRecord(record);
-  HTREEITEM added = right()->InsertItem(record.TEXT + " " + record.GPNM, image, image, root);
-  AttachRight(added, std::make_unique<AddrRecord>(record));
-  right()->Expand(root, plat::TVE_EXPAND);
+  InsertChosen(root, record.TEXT + " " + record.GPNM, std::make_unique<AddrRecord>(record));
   return true;
 }
 
@@ -206,15 +209,7 @@ bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
 }
 
 void CUserAddrDlg::StoreResults() {
-  std::vector<std::string> entries;
-  for (HTREEITEM c = right()->GetChildItem(right_roots().front()); c != nullptr;
-       c = right()->GetNextSiblingItem(c)) {
-    int image = 0;
-    int selected = 0;
-    right()->GetItemImage(c, &image, &selected);
-    entries.push_back(PickerListEntry(*RecordOf(right(), c), image));
-  }
-  m_strResult = JoinPickerList(entries);
+  m_strResult = BuildPickerList(*right(), right_roots().front());
 }
 
 bool CUserAddrDlg::OnAddButton(int id) {

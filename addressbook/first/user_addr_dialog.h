@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "addressbook/common/addr_record.h"
 #include "addressbook/common/connection_settings.h"
@@ -34,17 +35,23 @@ class CUserAddrDlg : public CPickerFrame<AddrRecord> {
   bool OnAddButton(int id) override;
   plat::BOOL OnCommand(int id, plat::UINT code) override;
   plat::BOOL PreTranslateMessage(const plat::MSG& msg) override;
+  void OnEntryRemoved(HTREEITEM root, const AddrRecord* record) override;
 
  private:
   void FillLevel(const std::string& query, HTREEITEM parent, int kind);
   bool AddRecord(HTREEITEM root, const AddrRecord& record);
   bool IsDuplicate(HTREEITEM root, const AddrRecord& record) const;
+  // Adds the entry under the root and counts its duplicate key.
+  void InsertChosen(HTREEITEM root, const std::string& text, std::unique_ptr<AddrRecord> record);
   void SelectPersonalGroup(HTREEITEM root);
   void DoSearch();
   std::string Escape(const std::string& value) const;
 
   const ConnectionSettings& m_settings;
   HTREEITEM m_hPersonalRoot = nullptr;
+  // The duplicate keys of the chosen entries, counted, so that adding a whole department does
+  // not compare each new entry with every earlier one.
+  std::unordered_map<std::string, int> m_chosen;
 };
 
 }  // namespace addressbook

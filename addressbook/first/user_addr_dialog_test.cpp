@@ -109,12 +109,16 @@ TEST_F(UserPickerTest, SearchPresetsAndDuplicatesByUserId) {
   const Organisation& org = m_server.organisation();
   const auto& first = org.users[0];
   const auto& second = org.users[1];
+  const std::string second_entry = second.name + " " + org.Unit(second.unit_id)->name;
   CUserAddrDlg dialog(m_settings, nullptr);
   // A preset entry for the first user; a search for that user adds nothing more.
   dialog.m_strList = first.name + ":" + first.id + ":x:y:::";
   ASSERT_EQ(plat::IDOK,
             Run(&dialog, "Dialog 207\nType 1001 " + first.id + "\nKey 1001 Enter\n"
                          "Type 1001 " + second.id + "\nClick 1002\n"
+                         // Removed, the same person can be chosen again.
+                         "Pick 1098 已选择用户:/" + plat::EscapeTreePathPart(second_entry) +
+                         "\nClick 1100\nType 1001 " + second.id + "\nClick 1002\n"
                          "Type 1001 nobody-here\nClick 1002\n"
                          "MessageBox IDOK 没有符合条件的记录!\n"
                          "Click 1\n"));

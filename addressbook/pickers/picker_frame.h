@@ -77,6 +77,10 @@ class CPickerFrame : public plat::Dialog {
     return true;
   }
 
+  // An entry of the right tree is about to go (remove button or double click); ResetSelection
+  // goes through CreateRightRoots instead.
+  virtual void OnEntryRemoved(HTREEITEM /*root*/, const Record* /*record*/) {}
+
   // --- Helpers for the pickers.
   Record* RecordOf(const plat::TreeViewControl* tree, HTREEITEM item) const {
     return item == nullptr ? nullptr : reinterpret_cast<Record*>(tree->GetItemData(item));
@@ -141,6 +145,20 @@ class CPickerFrame : public plat::Dialog {
     plat::MessageBoxA(hwnd(), text.c_str(), resources().name().c_str(), plat::MB_OK);
     return true;
   }
+  // The left tree's selection for an interactive add, after the limit test; nullptr with *refusal
+  // set when there is none (Skipped) or the limit is reached (LimitReached, message shown).
+  HTREEITEM SelectionToAdd(AddResult* refusal) {
+    HTREEITEM item = left()->GetSelectedItem();
+    if (item == nullptr) {
+      *refusal = AddResult::Skipped;
+      return nullptr;
+    }
+    if (LimitReached()) {
+      *refusal = AddResult::LimitReached;
+      return nullptr;
+    }
+    return item;
+  }
   // Adds every real child of parent with AddSelected, selecting each in turn; stops at the
   // limit (whose message then shows once). Selects parent again at the end.
   AddResult AddChildren(HTREEITEM parent, HTREEITEM root) {
@@ -163,6 +181,7 @@ class CPickerFrame : public plat::Dialog {
   void RemoveSelected() {
     HTREEITEM item = right()->GetSelectedItem();
     if (item != nullptr && right()->GetParentItem(item) != nullptr) {
+      OnEntryRemoved(RightRootOf(item), RecordOf(right(), item));
       right()->DeleteItem(item);  // its record stays in the list until the dialog ends
     }
   }

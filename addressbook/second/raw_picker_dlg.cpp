@@ -65,12 +65,10 @@ void RawPickerDlg::AddRecord(const CRawItem& item) {
 }
 
 AddResult RawPickerDlg::AddSelected(HTREEITEM /*root*/) {
-  HTREEITEM node = left()->GetSelectedItem();
+  AddResult refusal = AddResult::Skipped;
+  HTREEITEM node = SelectionToAdd(&refusal);
   if (node == nullptr) {
-    return AddResult::Skipped;
-  }
-  if (LimitReached()) {
-    return AddResult::LimitReached;
+    return refusal;
   }
   const CRawItem* item = RecordOf(left(), node);
   if (item == nullptr || !Accepts(node, *item) || m_selection.IsDuplicate(*right(), *item) ||

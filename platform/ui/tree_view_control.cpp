@@ -20,10 +20,10 @@ struct TreeItem {
   std::uintptr_t data = 0;
   UINT state = 0;  // TVIS_EXPANDED and TVIS_EXPANDEDONCE; selection and highlight are the tree's
   TreeItem* parent = nullptr;
-  // Where the item stood among its siblings when last looked up; inserts and deletes move it
-  // by a little at most, so walking a level of many items stays linear.
-  mutable std::size_t index_hint = 0;
   std::vector<std::unique_ptr<TreeItem>> children;
+  // Where the item last stood among its parent's children: walking a level sibling by sibling
+  // finds each next item at once instead of searching the level again.
+  mutable std::size_t index_hint = 0;
   // The invisible root only: every live item of the tree, so that a handle of a deleted item or
   // of another tree is refused without being touched.
   std::unique_ptr<std::unordered_set<const TreeItem*>> live;
@@ -52,7 +52,8 @@ void Forget(std::unordered_set<const TreeItem*>& live, const TreeItem* item) {
   }
 }
 
-// Searches outwards from the item's remembered position.
+// Searches outwards from the remembered position: an insert or delete before the item moves it
+// by a little, so a walk over a level stays linear after the placeholder at its head is deleted.
 std::size_t IndexInParent(const TreeItem* item) {
   const auto& siblings = item->parent->children;
   const std::size_t count = siblings.size();

@@ -81,14 +81,17 @@ bool PortalServer::Start() {
   if (!m_server->is_valid()) {
     return false;
   }
-  m_server->Get("/login.html", [this](const httplib::Request&, httplib::Response& response) {
-    const std::string page = ReadFile(m_files.pages_folder + "/login.html");
-    if (page.empty()) {
-      response.status = 404;
-      return;
-    }
-    response.set_content(page, "text/html; charset=utf-8");
-  });
+  for (const char* name : {"login.html", "mail.html"}) {
+    m_server->Get(std::string("/") + name,
+                  [this, name](const httplib::Request&, httplib::Response& response) {
+                    const std::string page = ReadFile(m_files.pages_folder + "/" + name);
+                    if (page.empty()) {
+                      response.status = 404;
+                      return;
+                    }
+                    response.set_content(page, "text/html; charset=utf-8");
+                  });
+  }
   m_server->Get("/welcome", [this](const httplib::Request& request,
                                    httplib::Response& response) {
     int status = 200;

@@ -1,7 +1,7 @@
-// The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login page from
-// its pages folder and answers /welcome, where it verifies the login token the page sends with
-// the identity library's VEXAServer object, as a portal's server side does, and greets the user
-// or refuses. It keeps each decision for the demo and the tests.
+// The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login and mail
+// pages from its pages folder and answers /welcome, where it verifies the login token the page
+// sends with the identity library's VEXAServer object, as a portal's server side does, and
+// greets the user or refuses. It keeps each decision for the demo and the tests.
 #pragma once
 
 #include <memory>
