@@ -13,6 +13,15 @@ std::string CDataProvider::RequestPath(const std::string& function) const {
 }
 
 int CDataProvider::Query(const std::string& path, AddrRecordArray* records) const {
+  std::string answer;
+  if (Fetch(path, &answer) == 0) {
+    return 0;
+  }
+  ParseXml(answer, records);
+  return 1;
+}
+
+int CDataProvider::Fetch(const std::string& path, std::string* answer) const {
   const std::string& cookie = m_settings.cookie_value;
   std::size_t star = cookie.find('*');
   std::string usid = star == std::string::npos ? cookie : cookie.substr(0, star);
@@ -29,7 +38,7 @@ int CDataProvider::Query(const std::string& path, AddrRecordArray* records) cons
   }
   std::string text(buffer, length);
   delete[] buffer;
-  ParseXml(plat::GbkTrim(text), records);
+  *answer = plat::GbkTrim(text);
   return 1;
 }
 

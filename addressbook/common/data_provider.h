@@ -22,6 +22,10 @@ class CDataProvider {
   // Returns 1 on success (possibly no records), 0 when the request failed (nothing added).
   int Query(const std::string& path, AddrRecordArray* records) const;
 
+  // Appends the portal values to path and fetches the answer. 1: *answer holds the answer text,
+  // trimmed; 0: the request failed and *answer is untouched.
+  int Fetch(const std::string& path, std::string* answer) const;
+
   // Appends one record per child element of the document element that carries a GPNM or a
   // USNM attribute. The text is taken as GBK whatever it declares.
   static void ParseXml(const std::string& text, AddrRecordArray* records);

@@ -234,25 +234,37 @@ std::string GbkFromCodePoint(char32_t code_point) {
   return out;
 }
 
-std::size_t GbkFind(std::string_view text, char ch, std::size_t from) {
-  for (std::size_t i = 0; i < text.size(); i += GbkCharLength(text, i)) {
-    if (i >= from && text[i] == ch) {
-      return i;
+namespace {
+
+// The first match at or after from that starts a character: the byte search finds candidates,
+// and the walk over character starts, which never goes back, tells whether each one starts a
+// character or is the second byte of one.
+template <typename Needle>
+std::size_t FindAtCharacterStart(std::string_view text, Needle needle, std::size_t from) {
+  std::size_t start = 0;
+  for (std::size_t candidate = text.find(needle, from); candidate != std::string_view::npos;
+       candidate = text.find(needle, candidate + 1)) {
+    while (start < candidate) {
+      start += GbkCharLength(text, start);
+    }
+    if (start == candidate) {
+      return candidate;
     }
   }
   return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t GbkFind(std::string_view text, char ch, std::size_t from) {
+  return FindAtCharacterStart(text, ch, from);
 }
 
 std::size_t GbkFind(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) {
     return from <= text.size() ? from : std::string_view::npos;
   }
-  for (std::size_t i = 0; i < text.size(); i += GbkCharLength(text, i)) {
-    if (i >= from && text.substr(i, needle.size()) == needle) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
+  return FindAtCharacterStart(text, needle, from);
 }
 
 std::size_t GbkFindLast(std::string_view text, char ch) {

@@ -52,19 +52,23 @@ void Forget(std::unordered_set<const TreeItem*>& live, const TreeItem* item) {
   }
 }
 
+// Searches outwards from the remembered position: an insert or delete before the item moves it
+// by a little, so a walk over a level stays linear after the placeholder at its head is deleted.
 std::size_t IndexInParent(const TreeItem* item) {
   const auto& siblings = item->parent->children;
-  const std::size_t hint = item->index_hint;
-  if (hint < siblings.size() && siblings[hint].get() == item) {
-    return hint;
-  }
-  for (std::size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].get() == item) {
-      item->index_hint = i;
-      return i;
+  const std::size_t count = siblings.size();
+  const std::size_t hint = item->index_hint < count ? item->index_hint : count;
+  for (std::size_t distance = 0; distance <= count; ++distance) {
+    if (hint + distance < count && siblings[hint + distance].get() == item) {
+      item->index_hint = hint + distance;
+      return item->index_hint;
+    }
+    if (distance != 0 && distance <= hint && siblings[hint - distance].get() == item) {
+      item->index_hint = hint - distance;
+      return item->index_hint;
     }
   }
-  return siblings.size();
+  return count;
 }
 
 }  // namespace
