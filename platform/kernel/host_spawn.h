@@ -31,6 +31,10 @@ Result<pid_t> SpawnProcess(const std::string& program, const std::vector<std::st
                            const SpawnOptions& options);
 // Whether the child has ended (it is reaped when so).
 bool ProcessExited(pid_t pid);
+// Waits at most timeout_ms of real time for the child to end and reaps it: its exit status
+// (0..255), 128 + the signal number when a signal ended it, or -1 when it is still running then
+// (the caller still owns it).
+int WaitForExit(pid_t pid, long timeout_ms);
 // Reaps the child whenever it ends, on a thread of its own, so it never lingers as a zombie.
 void ReapInBackground(pid_t pid);
 
