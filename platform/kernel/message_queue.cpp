@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -91,10 +92,13 @@ void MessageQueue::Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MessageQueue::RemoveWindowMessages(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
-                                  [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
-                   m_messages.end());
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
+                                    [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
+                     m_messages.end());
+  }
+  KillWindowTimers(hwnd);
 }
 
 void MessageQueue::PostQuit(int exit_code) {
@@ -106,35 +110,56 @@ void MessageQueue::PostQuit(int exit_code) {
   m_posted.notify_all();
 }
 
-UINT_PTR MessageQueue::SetTimer(UINT_PTR id, UINT elapse_milliseconds) {
+UINT_PTR MessageQueue::StartTimer(const TimerKey& key, UINT elapse_milliseconds) {
   UINT elapse = elapse_milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : elapse_milliseconds;
   std::int64_t now = clock().MonotonicMicros();
+  UINT_PTR id = key.second;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     // With no window, Windows keeps the caller's id only for a timer that already exists.
-    if (m_timers.count(id) == 0) {
+    if (key.first == nullptr && m_timers.count(key) == 0) {
       do {
         id = m_next_timer_id++;
-      } while (id == 0 || m_timers.count(id) != 0);
+      } while (id == 0 || m_timers.count({nullptr, id}) != 0);
     }
-    m_timers[id] = Timer{elapse, now + static_cast<std::int64_t>(elapse) * 1000};
+    m_timers[{key.first, id}] = Timer{elapse, now + static_cast<std::int64_t>(elapse) * 1000};
   }
   m_posted.notify_all();
   return id;
 }
 
-BOOL MessageQueue::KillTimer(UINT_PTR id) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return m_timers.erase(id) != 0 ? kTrue : kFalse;
+UINT_PTR MessageQueue::SetTimer(UINT_PTR id, UINT elapse_milliseconds) {
+  return StartTimer({nullptr, id}, elapse_milliseconds);
 }
 
-UINT_PTR MessageQueue::EarliestTimer() const {
-  UINT_PTR earliest = 0;
-  std::int64_t earliest_due = 0;
-  for (const auto& [id, timer] : m_timers) {
-    if (earliest == 0 || timer.due_micros < earliest_due) {
-      earliest = id;
-      earliest_due = timer.due_micros;
+BOOL MessageQueue::KillTimer(UINT_PTR id) { return KillTimer(nullptr, id); }
+
+UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_milliseconds) {
+  if (hwnd == nullptr) {
+    return SetTimer(id, elapse_milliseconds);
+  }
+  StartTimer({hwnd, id}, elapse_milliseconds);
+  return id != 0 ? id : 1;
+}
+
+BOOL MessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_timers.erase({hwnd, id}) != 0 ? kTrue : kFalse;
+}
+
+void MessageQueue::KillWindowTimers(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (auto it = m_timers.begin(); it != m_timers.end();) {
+    it = it->first.first == hwnd ? m_timers.erase(it) : std::next(it);
+  }
+}
+
+const std::pair<const MessageQueue::TimerKey, MessageQueue::Timer>* MessageQueue::EarliestTimer()
+    const {
+  const std::pair<const TimerKey, Timer>* earliest = nullptr;
+  for (const auto& entry : m_timers) {
+    if (earliest == nullptr || entry.second.due_micros < earliest->second.due_micros) {
+      earliest = &entry;
     }
   }
   return earliest;
@@ -159,14 +184,15 @@ bool MessageQueue::TakeReady(MSG* msg, UINT remove, std::int64_t now) {
     }
     return true;
   }
-  UINT_PTR id = EarliestTimer();
-  if (id != 0 && m_timers[id].due_micros <= now) {
+  auto* earliest = EarliestTimer();
+  if (earliest != nullptr && earliest->second.due_micros <= now) {
     *msg = MSG{};
+    msg->hwnd = earliest->first.first;
     msg->message = WM_TIMER;
-    msg->wParam = id;
+    msg->wParam = earliest->first.second;
     msg->time = static_cast<DWORD>(now / 1000);
     if (take) {
-      Timer& timer = m_timers[id];
+      Timer& timer = m_timers[earliest->first];
       timer.due_micros = now + static_cast<std::int64_t>(timer.elapse_ms) * 1000;
     }
     return true;
@@ -181,25 +207,38 @@ BOOL MessageQueue::Peek(MSG* msg, UINT remove) {
 }
 
 BOOL MessageQueue::Get(MSG* msg) {
+  return GetUntil(msg, std::numeric_limits<std::int64_t>::max()) == GetResult::Quit ? kFalse
+                                                                                    : kTrue;
+}
+
+MessageQueue::GetResult MessageQueue::GetUntil(MSG* msg, std::int64_t deadline_micros) {
+  const bool forever = deadline_micros == std::numeric_limits<std::int64_t>::max();
   Clock& time = clock();
   std::unique_lock<std::mutex> guard(m_mutex);
   for (;;) {
     std::int64_t now = time.MonotonicMicros();
     if (TakeReady(msg, PM_REMOVE, now)) {
-      return msg->message == WM_QUIT ? kFalse : kTrue;
+      return msg->message == WM_QUIT ? GetResult::Quit : GetResult::Message;
     }
-    UINT_PTR id = EarliestTimer();
-    if (id == 0) {
+    if (now >= deadline_micros) {
+      return GetResult::TimedOut;
+    }
+    auto* earliest = EarliestTimer();
+    if (earliest == nullptr && forever) {
       m_posted.wait(guard);
       continue;
     }
-    std::int64_t due = m_timers[id].due_micros;
-    std::int64_t wake = due - now < kWaitSliceMicros ? due : now + kWaitSliceMicros;
+    std::int64_t wake = std::min(deadline_micros, now + kWaitSliceMicros);
+    if (earliest != nullptr) {
+      wake = std::min(wake, earliest->second.due_micros);
+    }
     guard.unlock();
     time.SleepUntil(wake);
     guard.lock();
   }
 }
+
+std::int64_t MessageQueue::NowMicros() { return clock().MonotonicMicros(); }
 
 void MessageQueue::Dispatch(const MSG& msg) {
   if (msg.hwnd != nullptr) {
@@ -263,11 +302,11 @@ void DispatchMessageA(const MSG* msg) { CurrentThreadQueue().Dispatch(*msg); }
 
 void PostQuitMessage(int exit_code) { CurrentThreadQueue().PostQuit(exit_code); }
 
-UINT_PTR SetTimer(HWND, UINT_PTR id, UINT elapse_milliseconds, void*) {
-  return CurrentThreadQueue().SetTimer(id, elapse_milliseconds);
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_milliseconds, void*) {
+  return CurrentThreadQueue().SetTimer(hwnd, id, elapse_milliseconds);
 }
 
-BOOL KillTimer(HWND, UINT_PTR id) { return CurrentThreadQueue().KillTimer(id); }
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return CurrentThreadQueue().KillTimer(hwnd, id); }
 
 BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
   return PostThreadWindowMessage(thread_id, nullptr, message, wparam, lparam);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/base/win_types.h"
 #include "platform/machine/clock.h"
@@ -83,6 +84,13 @@ class MessageQueue {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse_milliseconds);
   // Stops a timer; FALSE when id names no live timer.
   BOOL KillTimer(UINT_PTR id);
+  // Window timers: a window's timer keeps the caller's id (a live one of that window restarts)
+  // and fires as WM_TIMER with hwnd set and wParam = id. Returns id, or 1 for id 0, as Windows
+  // answers nonzero.
+  UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_milliseconds);
+  BOOL KillTimer(HWND hwnd, UINT_PTR id);
+  // Stops every timer of the window (it was destroyed).
+  void KillWindowTimers(HWND hwnd);
 
   // PeekMessage: TRUE with *msg filled when a message is ready. PM_REMOVE takes it (a WM_TIMER
   // taken restarts its timer's period from now); PM_NOREMOVE leaves everything as it was.
@@ -90,6 +98,12 @@ class MessageQueue {
   // GetMessage: waits until a message is ready and takes it; FALSE for WM_QUIT, TRUE otherwise.
   // The wait for a due timer goes through the clock, so a fake clock finishes it at once.
   BOOL Get(MSG* msg);
+  enum class GetResult { Message, Quit, TimedOut };
+  // Get that gives up when the clock's monotonic time reaches deadline_micros with nothing ready
+  // (the wait goes through the clock, so a fake clock reaches it at once).
+  GetResult GetUntil(MSG* msg, std::int64_t deadline_micros);
+  // The monotonic time of the queue's clock, in microseconds (deadlines of GetUntil).
+  std::int64_t NowMicros();
   // A message with a window goes to the window-message handler (dropped when none is
   // installed). Otherwise runs the hook registered for msg.message, if any; messages without a
   // hook are dropped, as a window procedure's default handling would do with a private message.
@@ -108,11 +122,16 @@ class MessageQueue {
     UINT elapse_ms = 0;
     std::int64_t due_micros = 0;
   };
+  // A timer is named by its window (null for a thread timer) and its id.
+  using TimerKey = std::pair<HWND, UINT_PTR>;
 
   Clock& clock();
   DWORD TickCount();
-  // Requires: m_mutex held. The id of the timer due earliest, or 0.
-  UINT_PTR EarliestTimer() const;
+  // Starts or restarts a timer; a thread timer whose id names no live one gets a fresh id.
+  // Returns the id used.
+  UINT_PTR StartTimer(const TimerKey& key, UINT elapse_milliseconds);
+  // Requires: m_mutex held. The timer due earliest, or null.
+  const std::pair<const TimerKey, Timer>* EarliestTimer() const;
   bool TakeReady(MSG* msg, UINT remove, std::int64_t now);
 
   Clock* m_clock;
@@ -122,7 +141,7 @@ class MessageQueue {
   std::deque<MSG> m_messages;
   bool m_quit = false;
   int m_exit_code = 0;
-  std::map<UINT_PTR, Timer> m_timers;
+  std::map<TimerKey, Timer> m_timers;
   UINT_PTR m_next_timer_id = 1;
   std::map<UINT, DispatchHook> m_hooks;
 };
@@ -139,6 +158,8 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);
 void DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exit_code);
+// With a window: the window's timer (the calling thread must be the window's); without: a thread
+// timer.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_milliseconds, void* timer_proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

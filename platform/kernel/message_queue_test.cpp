@@ -168,6 +168,45 @@ TEST_F(MessageQueueTest, GetWaitsForTimerThroughTheClock) {
   EXPECT_EQ(m_clock.MonotonicMicros() - start, 250 * kMillis);
 }
 
+TEST_F(MessageQueueTest, WindowTimersKeepTheirIdAndWindowAndDieWithIt) {
+  int window_a = 0;
+  int window_b = 0;
+  HWND a = &window_a;
+  HWND b = &window_b;
+  // Two windows may use one id; a thread timer never takes a window's.
+  EXPECT_EQ(m_queue.SetTimer(a, 1, 100), 1u);
+  EXPECT_EQ(m_queue.SetTimer(b, 1, 150), 1u);
+  EXPECT_EQ(m_queue.SetTimer(a, 0, 400), 1u) << "id 0 of a window answers nonzero";
+  m_clock.Advance(100 * kMillis);
+  MSG msg;
+  ASSERT_TRUE(m_queue.Peek(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.hwnd, a);
+  EXPECT_EQ(msg.wParam, 1u);
+  EXPECT_FALSE(m_queue.KillTimer(nullptr, 1)) << "no thread timer 1 exists";
+  m_queue.RemoveWindowMessages(a);
+  m_clock.Advance(1000 * kMillis);
+  ASSERT_TRUE(m_queue.Peek(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, b);
+  EXPECT_TRUE(m_queue.KillTimer(b, 1));
+  EXPECT_FALSE(m_queue.Peek(&msg, PM_REMOVE));
+}
+
+TEST_F(MessageQueueTest, GetUntilGivesUpAtTheDeadlineButTakesWhatIsDueByThen) {
+  const std::int64_t start = m_queue.NowMicros();
+  UINT_PTR timer = m_queue.SetTimer(0, 300);
+  MSG msg;
+  EXPECT_EQ(m_queue.GetUntil(&msg, start + 200 * kMillis), MessageQueue::GetResult::TimedOut);
+  EXPECT_EQ(m_queue.NowMicros() - start, 200 * kMillis);
+  ASSERT_EQ(m_queue.GetUntil(&msg, start + 300 * kMillis), MessageQueue::GetResult::Message);
+  EXPECT_EQ(msg.wParam, timer);
+  m_queue.KillTimer(timer);
+  // With no timer at all the wait still ends at the deadline.
+  EXPECT_EQ(m_queue.GetUntil(&msg, start + 900 * kMillis), MessageQueue::GetResult::TimedOut);
+  m_queue.PostQuit(3);
+  EXPECT_EQ(m_queue.GetUntil(&msg, start), MessageQueue::GetResult::Quit);
+}
+
 TEST_F(MessageQueueTest, HandlerPumpsAgainAndHooksMayChangeWhileRunning) {
   std::vector<int> trace;
   m_queue.SetDispatchHook(WM_USER, [&](const MSG& msg) {

@@ -2,6 +2,7 @@
 // caller's condition holds or WM_QUIT arrives, as the dialog manager's modal loop does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/kernel/message_queue.h"
@@ -11,6 +12,7 @@ namespace plat {
 enum class ModalEnd {
   Done,  // the condition held
   Quit,  // WM_QUIT came first; it was posted again for the thread's outer loop
+  TimedOut,  // the deadline came first (RunModalLoopUntil)
 };
 
 // Takes and dispatches messages (waiting with GetMessage when none is ready) until done() is
@@ -19,5 +21,10 @@ enum class ModalEnd {
 // Requires: called on queue's owner thread; something (a hook, a timer, another thread) will
 // make done() true or post WM_QUIT, else the loop waits for ever.
 ModalEnd RunModalLoop(MessageQueue& queue, const std::function<bool()>& done);
+
+// RunModalLoop that gives up when the queue clock's monotonic time reaches deadline_micros
+// (MessageQueue::NowMicros) before done() holds: a person who waits only so long.
+ModalEnd RunModalLoopUntil(MessageQueue& queue, const std::function<bool()>& done,
+                           std::int64_t deadline_micros);
 
 }  // namespace plat

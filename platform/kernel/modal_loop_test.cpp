@@ -24,6 +24,19 @@ TEST_F(ModalLoopTest, EndsWhenAHandlerMakesTheConditionTrue) {
   EXPECT_EQ(ticks, 3);
 }
 
+TEST_F(ModalLoopTest, UntilADeadlineEndsOnTheConditionOrTheDeadline) {
+  int ticks = 0;
+  m_queue.SetDispatchHook(WM_TIMER, [&](const MSG&) { ++ticks; });
+  m_queue.SetTimer(0, 100);
+  const std::int64_t start = m_queue.NowMicros();
+  EXPECT_EQ(RunModalLoopUntil(m_queue, [&] { return ticks == 2; }, start + 1000000),
+            ModalEnd::Done);
+  EXPECT_EQ(RunModalLoopUntil(m_queue, [] { return false; }, start + 450000),
+            ModalEnd::TimedOut);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(m_queue.NowMicros() - start, 450000);
+}
+
 TEST_F(ModalLoopTest, ConditionAlreadyTrueTakesNothing) {
   m_queue.Post(WM_USER, 0, 0);
   EXPECT_EQ(RunModalLoop(m_queue, [] { return true; }), ModalEnd::Done);

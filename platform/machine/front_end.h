@@ -39,8 +39,9 @@ struct DialogView {
 };
 
 // One thing a person does in an open dialog. verb: "Type", "Click", "Tick", "Untick", "Pick",
-// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close". target: a control id
-// in decimal, or a sheet button name ("Next", "Back", "Finish", "Cancel"). text: the rest (GBK).
+// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close", "Wait". target: a
+// control id in decimal, a sheet button name ("Next", "Back", "Finish", "Cancel"), or for "Wait"
+// the milliseconds to wait (empty: until the dialog ends by itself). text: the rest (GBK).
 struct UserAction {
   std::string verb;
   std::string target;

@@ -122,7 +122,7 @@ ScriptLineKind KindOfVerb(const std::string& verb) {
     return ScriptLineKind::Folder;
   }
   for (const char* action : {"Type", "Click", "Tick", "Untick", "Pick", "PickAlso", "DoubleClick",
-                             "Expand", "Collapse", "Key", "Expect", "Close"}) {
+                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait"}) {
     if (verb == action) {
       return ScriptLineKind::Action;
     }
@@ -150,6 +150,16 @@ Result<ScriptLine> ParseScriptLine(const std::string& line, int number, ScriptLi
     return bad("\"" + Utf8ToGbk(parsed.verb) + "\" is not a verb of the script");
   }
 
+  if (parsed.verb == "Wait") {
+    // An optional number of milliseconds; without it the person waits for the dialog's end.
+    parsed.target = fields.Word();
+    std::string rest;
+    if ((!parsed.target.empty() && (!IsControlId(parsed.target) || parsed.target[0] == '-')) ||
+        (fields.Rest(&rest) && !GbkTrim(rest).empty())) {
+      return bad("Wait takes a number of milliseconds or nothing");
+    }
+    return parsed;
+  }
   bool has_target = parsed.kind == ScriptLineKind::Dialog ||
                     parsed.kind == ScriptLineKind::MessageBox ||
                     (parsed.kind == ScriptLineKind::Action && parsed.verb != "Close");

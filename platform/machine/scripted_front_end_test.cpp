@@ -58,6 +58,8 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
          "Type 1002\n"
          u8"  Pick 1097 总行/办公室/张三\n"
          "Key 1001 Enter\r\n"
+         "Wait\n"
+         "Wait 1500\n"
          "Click 1\n"
          u8"MessageBox IDYES 您确认要选择当前组下的所有用户吗? \n"
          u8"File C:\\备份\\a.cer\n"
@@ -71,6 +73,8 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
       {"Type", "1002", ""},
       {"Pick", "1097", "总行/办公室/张三"},
       {"Key", "1001", "Enter"},
+      {"Wait", "", ""},
+      {"Wait", "1500", ""},
       {"Click", "1", ""},
   };
   for (const UserAction& want : expected) {
@@ -186,6 +190,9 @@ TEST_F(ScriptedFrontEndTest, MalformedLinesAreErrorsNamingTheLine) {
       {"Click 1 again", "takes no text"},
       {"Click Onward", "not a control id"},
       {"Expand 1097", "needs a text"},
+      {"Wait soon", "number of milliseconds"},
+      {"Wait -5", "number of milliseconds"},
+      {"Wait 5 more", "number of milliseconds"},
   };
   std::string script;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/base/secret_bytes.h"
+#include "platform/kernel/modal_loop.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog_internal.h"
@@ -120,6 +121,28 @@ bool PumpThreadQueue() {
   queue.PumpUntilIdle();
   MSG msg;
   return queue.Peek(&msg, PM_NOREMOVE) && msg.message == WM_QUIT;
+}
+
+bool WaitAsScripted(const UserAction& action, const std::function<bool()>& ended,
+                    const std::string& caption, std::string* why) {
+  const std::string line = ActionText(action.verb, action.target, action.text);
+  int limit_ms = kWaitForEndLimitMs;
+  const bool until_end = action.target.empty();
+  if (!until_end && (!ParseControlId(action.target, &limit_ms) || limit_ms < 0 ||
+                     !action.text.empty())) {
+    *why = line + ": Wait takes a number of milliseconds or nothing";
+    return false;
+  }
+  RecordEvent("Action", caption, line, "done");
+  MessageQueue& queue = CurrentThreadQueue();
+  const std::int64_t deadline = queue.NowMicros() + static_cast<std::int64_t>(limit_ms) * 1000;
+  // A quit is posted again by the loop; the run that called us sees it at its next pump.
+  if (RunModalLoopUntil(queue, ended, deadline) == ModalEnd::TimedOut && until_end) {
+    *why = line + ": the dialog did not end by itself within " +
+           std::to_string(limit_ms / 1000) + " s";
+    return false;
+  }
+  return true;
 }
 
 bool IsPushButton(const ButtonControl* button) {
@@ -253,6 +276,7 @@ INT_PTR Dialog::DoModal() {
     return m_result;
   }
   OnShow();
+  HandleMessage(WM_SHOWWINDOW, kTrue, 0);
   FrontEnd& front_end = CurrentMachine().front_end();
   DialogView view{FrontEndKind(), id(), GetWindowText()};
   Status opened = front_end.OpenDialog(view);
@@ -303,6 +327,7 @@ BOOL Dialog::Create() {
     return kTrue;
   }
   OnShow();
+  HandleMessage(WM_SHOWWINDOW, kTrue, 0);
   DialogView view{FrontEndKind(), id(), GetWindowText()};
   Status opened = CurrentMachine().front_end().OpenDialog(view);
   if (!opened.ok()) {
@@ -344,6 +369,8 @@ void Dialog::RunFrontEndActions() {
 }
 
 void Dialog::DestroyWindow() {
+  // Its timers die with the window, as on Windows; the object may be run again.
+  CurrentThreadQueue().KillWindowTimers(hwnd());
   m_focus = nullptr;
   for (auto& control : m_controls) {
     detail::RetireWindow(std::move(control));
@@ -470,6 +497,12 @@ LRESULT Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return HandleDialogKey(*this, static_cast<UINT>(wparam));
     case DM_GETDEFID:
       return (kHasDefId << 16) | (GetDefID() & 0xFFFF);
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wparam));
+      return 0;
+    case WM_SHOWWINDOW:
+      OnShowWindow(wparam != 0 ? kTrue : kFalse, static_cast<UINT>(lparam));
+      return 0;
     default:
       return Window::HandleMessage(message, wparam, lparam);
   }

@@ -79,7 +79,8 @@ class Dialog : public Window {
   // template is missing.
   BOOL Create();
   // Lets the front-end act until EndDialog or DestroyWindow, or until the script has nothing for
-  // this dialog (a modeless dialog then stays open).
+  // this dialog (a modeless dialog then stays open). A script's "Wait" lets the dialog run by
+  // itself (its posted messages and timers) until it ends or the given time has passed.
   void RunFrontEndActions();
   void DestroyWindow();
   // Ends a modal run with result (after the current handler returns). Callable from
@@ -129,7 +130,8 @@ class Dialog : public Window {
   void SendCommand(int id, UINT code);
   // Routes a control's WM_NOTIFY; returns the handler's result.
   LRESULT SendNotify(const Notification& notification);
-  // A posted or sent window message (WM_COMMAND, WM_CLOSE, WM_KEYDOWN, private messages).
+  // A posted or sent window message (WM_COMMAND, WM_CLOSE, WM_KEYDOWN, WM_TIMER, WM_SHOWWINDOW,
+  // private messages).
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   // A key or mouse message on its way to a control of this dialog; TRUE consumes it.
   virtual BOOL PreTranslateMessage(const MSG& msg);
@@ -149,6 +151,13 @@ class Dialog : public Window {
   virtual void OnCancel();  // EndDialog(IDCANCEL)
   // The dialog is about to be shown to the front-end (after OnInitDialog); sheets paint here.
   virtual void OnShow() {}
+  // WM_SHOWWINDOW: sent with show TRUE when the dialog is shown (after OnShow), as Windows does
+  // before a dialog's first paint.
+  virtual void OnShowWindow(BOOL /*show*/, UINT /*status*/) {}
+  // WM_TIMER of a timer set on this dialog (SetTimer(hwnd(), id, ...)). Its timers run while the
+  // dialog's thread pumps: before each front-end action and through a script's "Wait"; they die
+  // with the dialog's window.
+  virtual void OnTimer(UINT_PTR /*id*/) {}
 
   // Makes the window and its controls from the template; false when the template is missing.
   bool CreateFromTemplate();

@@ -227,6 +227,10 @@ bool PerformAction(Dialog& dialog, const UserAction& action, const ActionTarget&
 }  // namespace
 
 bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
+  if (action.verb == "Wait") {
+    return detail::WaitAsScripted(action, [this] { return m_ended || !m_created; },
+                                  TranscriptCaption(), why);
+  }
   if (action.verb == "Close") {
     detail::RecordEvent("Action", TranscriptCaption(), "Close", "done");
     HandleMessage(WM_CLOSE, 0, 0);

@@ -3,6 +3,7 @@
 // destroyed by one of their own notification handlers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,14 @@ void RetireWindow(std::unique_ptr<Window> window);
 // ends a modal run (with IDCANCEL) and stays queued for the thread's own loop, as Windows' modal
 // loops leave it.
 bool PumpThreadQueue();
+
+// A script's "Wait" (the person waits while the dialog runs by itself): runs the thread's posted
+// messages and timers until ended() holds. "Wait" alone waits for the end, and gives up after
+// kWaitForEndLimitMs; "Wait N" lets N milliseconds pass at most. Records the action under
+// caption. False with *why when the dialog did not end by itself or the line is malformed.
+constexpr int kWaitForEndLimitMs = 120000;
+bool WaitAsScripted(const UserAction& action, const std::function<bool()>& ended,
+                    const std::string& caption, std::string* why);
 
 bool IsPushButton(const ButtonControl* button);
 // The button Enter presses: the focused push button, else the default one.

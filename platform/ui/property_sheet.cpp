@@ -289,7 +289,9 @@ INT_PTR PropertySheet::DoModal() {
       const UserAction& a = *action;
       int button = a.verb == "Click" ? SheetButtonFromName(a.target) : 0;
       UINT key = a.verb == "Key" ? detail::VirtualKeyFromName(a.text) : 0;
-      if (button != 0 || a.verb == "Close") {
+      if (a.verb == "Wait") {
+        applied = detail::WaitAsScripted(a, [this] { return m_ended; }, m_caption, &why);
+      } else if (button != 0 || a.verb == "Close") {
         detail::RecordEvent("Action", m_caption, detail::ActionText(a.verb, a.target, ""),
                             "done");
         applied = PressButton(button != 0 ? button : IDCANCEL, &why);

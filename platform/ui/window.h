@@ -17,6 +17,7 @@ using INT_PTR = std::intptr_t;
 
 // Messages the layer posts or sends to windows.
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_SHOWWINDOW = 0x0018;  // wParam TRUE: shown
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
