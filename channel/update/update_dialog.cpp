@@ -85,22 +85,16 @@ plat::BOOL CUpdateDlg::OnInitDialog() {
   return plat::kTrue;
 }
 
-void CUpdateDlg::OnShow() {
+void CUpdateDlg::OnShowWindow(plat::BOOL show, plat::UINT /*status*/) {
+  if (!show) {
+    return;
+  }
   UpdateRun run(m_list, m_settings);
   plat::Status prepared = run.PrepareStagingFolder();
   if (!prepared.ok()) {
     WriteLog(prepared.ToString());
   }
   plat::SetTimer(hwnd(), kUpdateTimerId, kTimerPeriodMs, nullptr);
-}
-
-plat::LRESULT CUpdateDlg::HandleMessage(plat::UINT message, plat::WPARAM wparam,
-                                        plat::LPARAM lparam) {
-  if (message == plat::WM_TIMER) {
-    OnTimer(static_cast<plat::UINT_PTR>(wparam));
-    return 0;
-  }
-  return plat::Dialog::HandleMessage(message, wparam, lparam);
 }
 
 plat::BOOL CUpdateDlg::PreTranslateMessage(const plat::MSG& msg) {

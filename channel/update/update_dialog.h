@@ -25,8 +25,6 @@ class CUpdateDlg : public plat::Dialog {
   CUpdateDlg(CUpdateList& list, const UpdateSettings& settings);
   ~CUpdateDlg() override;
 
-  plat::LRESULT HandleMessage(plat::UINT message, plat::WPARAM wparam,
-                              plat::LPARAM lparam) override;
   plat::BOOL PreTranslateMessage(const plat::MSG& msg) override;
 
   const CGradientProgressCtrl& bar() const { return *m_bar; }
@@ -34,11 +32,11 @@ class CUpdateDlg : public plat::Dialog {
  protected:
   plat::BOOL OnInitDialog() override;
   // The window is shown: the staging folder is emptied and the timer started.
-  void OnShow() override;
+  void OnShowWindow(plat::BOOL show, plat::UINT status) override;
+  // The first tick: the whole run.
+  void OnTimer(plat::UINT_PTR id) override;
 
  private:
-  void OnTimer(plat::UINT_PTR id);
-
   CUpdateList& m_list;
   UpdateSettings m_settings;
   std::unique_ptr<CGradientProgressCtrl> m_bar;

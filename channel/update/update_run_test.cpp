@@ -143,7 +143,7 @@ TEST_F(UpdateRunTest, InstallsEveryNewerFileAndRegistersItInPlace) {
   ASSERT_TRUE(result.downloaded) << result.failed_name;
   EXPECT_FALSE(list.reboot_needed());
   for (const auto& [name, bytes] : release.new_files) {
-    EXPECT_EQ(Installed(name), bytes) << name;
+    EXPECT_TRUE(Installed(name) == bytes) << name;
   }
   EXPECT_TRUE(ComTestRegistered());
   EXPECT_EQ(ReadHost(Host("jupdate")), "<none>");
@@ -247,8 +247,8 @@ TEST_F(UpdateRunFaultTest, AFileThatCannotBeReplacedWaitsForTheReboot) {
   ASSERT_TRUE(Run(release.manifest, &list).downloaded);
   m_faulty.Disarm();
   EXPECT_TRUE(list.reboot_needed());
-  EXPECT_EQ(Installed("Old.dll"), release.old_files["Old.dll"]);
-  EXPECT_EQ(Installed("Pack.dll"), release.new_files["Pack.dll"]);
+  EXPECT_TRUE(Installed("Old.dll") == release.old_files["Old.dll"]);
+  EXPECT_TRUE(Installed("Pack.dll") == release.new_files["Pack.dll"]);
   EXPECT_EQ(Installed("jupdate\\success.txt"), "");
   auto renames = plat::ListPendingRenames(m_machine.machine());
   ASSERT_TRUE(renames.ok());
@@ -260,7 +260,7 @@ TEST_F(UpdateRunFaultTest, AFileThatCannotBeReplacedWaitsForTheReboot) {
 
   std::vector<std::string> outcome;
   ASSERT_TRUE(plat::Reboot(m_machine.machine(), &outcome).ok());
-  EXPECT_EQ(Installed("Old.dll"), release.new_files["Old.dll"]);
+  EXPECT_TRUE(Installed("Old.dll") == release.new_files["Old.dll"]);
   EXPECT_EQ(Installed("jupdate\\success.txt"), "<none>");
 }
 
@@ -354,7 +354,7 @@ TEST(UpdateKillTest, AKilledRunLeavesOldOrNewFilesAndTheNextRunFinishes) {
     }
     ASSERT_GT(RunUpdate(fixture.m_machine.root(), 0), 0u) << "after a kill at call " << kill_at;
     for (const auto& [name, bytes] : release.new_files) {
-      EXPECT_EQ(fixture.Installed(name), bytes) << name << " after a kill at call " << kill_at;
+      EXPECT_TRUE(fixture.Installed(name) == bytes) << name << " after a kill at call " << kill_at;
     }
     EXPECT_TRUE(ComTestRegistered()) << "after a kill at call " << kill_at;
     EXPECT_EQ(fixture.Installed("jupdate.pending"), "<none>") << "after a kill at call " << kill_at;
