@@ -87,8 +87,8 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
 }
 
 int HttpDownloadToFile(const char* host, const char* port, const char* object,
-                       const std::string& file_path, DownloadProgress* progress,
-                       std::string* error_text) {
+                       const std::string& file_path, DownloadDurability durability,
+                       DownloadProgress* progress, std::string* error_text) {
   plat::FileSystem& fs = plat::CurrentMachine().fs();
   const auto fail = [&](const std::string& text) {
     (void)fs.Remove(file_path);
@@ -143,7 +143,8 @@ int HttpDownloadToFile(const char* host, const char* port, const char* object,
       return fail(kSendFailed);
     }
     OnDownloadProgress(progress, static_cast<float>(written / 1024));
-    plat::Status closed = (*file)->Flush();
+    plat::Status closed =
+        durability == DownloadDurability::Flush ? (*file)->Flush() : plat::Status::Ok();
     if (closed.ok()) {
       closed = (*file)->Close();
     }

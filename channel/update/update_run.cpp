@@ -147,7 +147,9 @@ plat::Status UpdateRun::DownloadEntry(const CUpdateItem& item, DownloadProgress*
   }
   std::string error;
   if (HttpDownloadToFile(url->host.c_str(), std::to_string(url->port).c_str(), url->object.c_str(),
-                         *staged, progress, &error) != 0) {
+                         *staged,
+                         item.IsZipped() ? DownloadDurability::NoFlush : DownloadDurability::Flush,
+                         progress, &error) != 0) {
     return plat::Status::Error(plat::kErrorReadFault, "download " + download_name + ": " + error);
   }
   plat::Machine& machine = Machine();
