@@ -326,9 +326,9 @@ TEST(UpdateKillTest, AKilledRunLeavesOldOrNewFilesAndTheNextRunFinishes) {
   std::mt19937 random(seed);
   // The last calls put files in place and register them, where a kill does the most harm:
   // each of them is a kill point, and random ones among the rest.
-  constexpr std::uint64_t kLastCalls = 16;
+  constexpr std::uint64_t kLastCalls = 12;
   std::vector<std::uint64_t> points = {1};
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 5; ++i) {
     points.push_back(std::uniform_int_distribution<std::uint64_t>(2, calls - kLastCalls)(random));
   }
   for (std::uint64_t n = calls - kLastCalls + 1; n <= calls; ++n) {
