@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "channel/mem_dc.h"
+#include "platform/ui/controls.h"
 
 namespace vexaclient {
 namespace {
@@ -28,9 +29,19 @@ void CGradientProgressCtrl::SetRange(int lower, int upper) {
   m_lower = lower;
   m_upper = upper;
   m_pos = lower;
+  if (m_control != nullptr) {
+    // PBM_SETRANGE carries each bound in one 16-bit half of its parameter.
+    m_control->SetRange32(lower & 0xFFFF, upper & 0xFFFF);
+    m_control->SetPos(lower);
+  }
 }
 
-void CGradientProgressCtrl::SetPos(int position) { m_pos = position; }
+void CGradientProgressCtrl::SetPos(int position) {
+  m_pos = position;
+  if (m_control != nullptr) {
+    m_control->SetPos(position);
+  }
+}
 
 int CGradientProgressCtrl::BarWidth() const {
   const double width = static_cast<double>(m_pos) / m_upper * m_width;

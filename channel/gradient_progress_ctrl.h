@@ -6,6 +6,10 @@
 
 #include "platform/gdi/gdi.h"
 
+namespace plat {
+class ProgressControl;
+}
+
 namespace vexaclient {
 
 class CGradientProgressCtrl {
@@ -14,8 +18,16 @@ class CGradientProgressCtrl {
   // button-face colour, white text, no percentage.
   CGradientProgressCtrl(int client_width, int client_height);
 
-  // Stores both bounds and moves the position to lower.
+  // Makes the bar the face of a progress control of a dialog (the update dialog's control
+  // 1005): from then on the range and the position are also set on the control, as the
+  // framework's progress class passes them to its window. control must outlive this object.
+  void SubclassControl(plat::ProgressControl* control) { m_control = control; }
+  plat::ProgressControl* control() const { return m_control; }
+
+  // Stores both bounds and moves the position to lower; the control gets the range as two
+  // 16-bit halves (PBM_SETRANGE).
   void SetRange(int lower, int upper);
+  // Stores the position; the control gets it too (PBM_SETPOS) and repaints.
   void SetPos(int position);
   void SetCaption(const std::string& caption) { m_caption = caption; }
   void SetStartColour(plat::COLORREF colour) { m_start_colour = colour; }
@@ -53,6 +65,7 @@ class CGradientProgressCtrl {
   plat::COLORREF m_bk_colour;
   plat::COLORREF m_text_colour = plat::RGB(255, 255, 255);
   bool m_show_percent = false;
+  plat::ProgressControl* m_control = nullptr;
 };
 
 }  // namespace vexaclient

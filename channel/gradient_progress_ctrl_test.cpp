@@ -9,6 +9,7 @@
 #include "platform/gdi/png.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui/controls.h"
 
 namespace vexaclient {
 namespace {
@@ -196,6 +197,40 @@ TEST(CMemDCTest, ScreenDcIsUpdatedOnlyAtDestructionAndReleasesItsObjects) {
   EXPECT_EQ(screen->Pixel(4, 4), RGB(7, 7, 7));
   EXPECT_EQ(plat::ProcessHandles().OpenCount(), open_before);
   plat::DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace vexaclient
+
+namespace vexaclient {
+namespace {
+
+// On a dialog's progress control the bar passes range and position on, as the framework's
+// progress class sends PBM_SETRANGE (two 16-bit halves) and PBM_SETPOS to its window.
+TEST(GradientBarOnAControlTest, SetsRangeAndPositionOnTheControl) {
+  plat::testing::TempMachine machine;
+  plat::ControlTemplate t;
+  t.id = 1005;
+  t.kind = plat::ControlKind::Progress;
+  plat::ProgressControl control(nullptr, t);
+  CGradientProgressCtrl bar(100, 10);
+  bar.SubclassControl(&control);
+  bar.SetRange(0, 100);
+  bar.SetPos(42);
+  int low = -1;
+  int high = -1;
+  control.GetRange(&low, &high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 100);
+  EXPECT_EQ(control.GetPos(), 42);
+  EXPECT_EQ(bar.GetPos(), 42);
+
+  bar.SetRange(10, 70000);  // the upper bound does not fit its 16 bits
+  control.GetRange(&low, &high);
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(high, 70000 & 0xFFFF);
+  EXPECT_EQ(bar.GetUpper(), 70000) << "the bar keeps its own bounds whole";
+  EXPECT_EQ(control.GetPos(), 10);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "http_common/exchange.h"
 #include "http_common/proxy_choice.h"
 #include "platform/kernel/message_queue.h"
+#include "platform/machine/machine.h"
 
 namespace vexaclient {
 namespace {
@@ -82,6 +83,77 @@ BOOL CHttpRequest::SendHttpRequest(BOOL secure, int verb, const char* proxy, con
     return FailWith(kNoMemory, response, response_length);
   } catch (...) {
     return FailWith(kSendFailed, response, response_length);
+  }
+}
+
+int HttpDownloadToFile(const char* host, const char* port, const char* object,
+                       const std::string& file_path, DownloadDurability durability,
+                       DownloadProgress* progress, std::string* error_text) {
+  plat::FileSystem& fs = plat::CurrentMachine().fs();
+  const auto fail = [&](const std::string& text) {
+    (void)fs.Remove(file_path);
+    *error_text = text;
+    return 1;
+  };
+  std::uint16_t port_number = 0;
+  if (host == nullptr || !http_common::ReadPort(port, true, &port_number)) {
+    return fail(kInvalidUrl);
+  }
+  auto file = fs.Open(file_path, plat::OpenMode::CreateTruncate);
+  if (!file.ok()) {
+    return fail(file.status().ToString().substr(0, 127));
+  }
+  try {
+    http_common::ProxyChoice choice = http_common::ChooseProxy(
+        nullptr, http_common::CommReading::Lenient, http_common::ProxyCredentials::Apply);
+    plat::HttpTransferRequest request = http_common::NewTransferRequest(
+        kUserAgent, choice, "GET", true, host, port_number, object);
+    request.redirects = plat::Redirects::Follow;
+    request.cookies = plat::AutomaticCookies::Send;
+    std::uint64_t written = 0;
+    std::uint64_t reported = 0;
+    plat::Status write_status;
+    plat::HttpTransferResult transfer =
+        plat::PerformHttpTransfer(request, [&](const char* data, std::size_t n) {
+          write_status = (*file)->WriteAt(written, data, n);
+          if (!write_status.ok()) {
+            return false;
+          }
+          written += n;
+          while (written - reported >= http_common::kReadChunkBytes) {
+            reported += http_common::kReadChunkBytes;
+            PeekAndPump();
+            OnDownloadProgress(progress, static_cast<float>(reported / 1024));
+          }
+          return true;
+        });
+    if (!write_status.ok()) {
+      return fail(write_status.ToString().substr(0, 127));
+    }
+    if (transfer.failure == plat::TransferFailure::TooLarge) {
+      return fail(kNoMemory);
+    }
+    if (transfer.failure != plat::TransferFailure::None) {
+      return fail(transfer.error_text.substr(0, 127));
+    }
+    if (transfer.status_code == 407) {
+      return fail(kProxyAuthorization);
+    }
+    if (transfer.status_code != 200) {
+      return fail(kSendFailed);
+    }
+    OnDownloadProgress(progress, static_cast<float>(written / 1024));
+    plat::Status closed =
+        durability == DownloadDurability::Flush ? (*file)->Flush() : plat::Status::Ok();
+    if (closed.ok()) {
+      closed = (*file)->Close();
+    }
+    if (!closed.ok()) {
+      return fail(closed.ToString().substr(0, 127));
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return fail(kNoMemory);
   }
 }
 

@@ -38,6 +38,19 @@ struct DownloadProgress {
 int HttpRequest(const char* host, const char* object, char** response, int* response_length,
                 DownloadProgress* progress);
 
+// The updater's download of a package: an HTTPS GET of object from host on port (decimal text,
+// "443" for the published addresses) with the discovered proxy, like HttpRequest, but the body
+// goes to the host file at file_path (created or truncated) as it arrives, so a package of any
+// size is never held in memory; the progress bar moves and the thread's messages are pumped
+// after each 10240 bytes. Returns 0 when a 200 answer was read whole and the file is flushed and
+// closed; otherwise 1 with the helper's error text in *error_text and the file removed.
+// Flush makes the file durable before it is closed (a file that will be put in place); a package
+// that is unpacked and deleted needs no flush.
+enum class DownloadDurability { Flush, NoFlush };
+int HttpDownloadToFile(const char* host, const char* port, const char* object,
+                       const std::string& file_path, DownloadDurability durability,
+                       DownloadProgress* progress, std::string* error_text);
+
 class CHttpRequest {
  public:
   CHttpRequest() = default;

@@ -22,20 +22,6 @@ const EVP_MD* FetchedDigest(const char* name) {
   return nullptr;
 }
 
-std::string TakeOpenSslErrors() {
-  std::string text;
-  unsigned long code = 0;
-  while ((code = ERR_get_error()) != 0) {
-    char buffer[256];
-    ERR_error_string_n(code, buffer, sizeof(buffer));
-    if (!text.empty()) {
-      text += "; ";
-    }
-    text += buffer;
-  }
-  return text;
-}
-
 std::string WithOpenSslErrors(const std::string& message) {
   const std::string engine = TakeOpenSslErrors();
   if (engine.empty()) {

@@ -8,13 +8,12 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
+#include "platform/trust/openssl_support.h"
+
 namespace vexa {
 namespace detail {
 
-template <typename T, void (*Free)(T*)>
-struct OpenSslDeleter {
-  void operator()(T* p) const { Free(p); }
-};
+using plat::detail::OpenSslDeleter;
 
 using EvpMdCtxPtr = std::unique_ptr<EVP_MD_CTX, OpenSslDeleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
 using EvpMdPtr = std::unique_ptr<EVP_MD, OpenSslDeleter<EVP_MD, EVP_MD_free>>;
@@ -30,10 +29,7 @@ using SecretBnPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BIGNUM, BN_clear_free
 // a short message. Null for any other name, or when the engine cannot provide it.
 const EVP_MD* FetchedDigest(const char* name);
 
-// Empties this thread's OpenSSL error queue and returns its entries as text, oldest first,
-// separated by "; " (empty when the queue was empty). Call it at the failing call, so that no
-// stale entry is left for the next caller to report.
-std::string TakeOpenSslErrors();
+using plat::detail::TakeOpenSslErrors;
 
 // message, followed by " (" + the queue's text + ")" when the queue held anything. The queue is
 // emptied either way.

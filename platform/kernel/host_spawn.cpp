@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,25 @@ std::vector<pid_t> ProcessesRunningFile(std::uint64_t device, std::uint64_t inod
   }
   closedir(proc);
   return found;
+}
+
+int WaitForExit(pid_t pid, long timeout_ms) {
+  // A child process runs in real time whatever clock the machine keeps, so its wait does too.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    int status = 0;
+    const pid_t rc = waitpid(pid, &status, WNOHANG);
+    if (rc == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (rc < 0 && errno != EINTR) {
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void ReapInBackground(pid_t pid) {

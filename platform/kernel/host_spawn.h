@@ -44,6 +44,10 @@ bool KillProcess(pid_t pid);
 // under another name). Processes whose program cannot be read (ended, or another user's) are
 // not listed.
 std::vector<pid_t> ProcessesRunningFile(std::uint64_t device, std::uint64_t inode);
+// Waits at most timeout_ms of real time for the child to end and reaps it: its exit status
+// (0..255), 128 + the signal number when a signal ended it, or -1 when it is still running then
+// (the caller still owns it).
+int WaitForExit(pid_t pid, long timeout_ms);
 // Reaps the child whenever it ends, on a thread of its own, so it never lingers as a zombie.
 void ReapInBackground(pid_t pid);
 
