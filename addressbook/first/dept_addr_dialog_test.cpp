@@ -105,7 +105,7 @@ TEST_F(DeptPickerTest, SearchTypeAndPointDecideWhichUnitsShow) {
   }
   {
     // At the first level the point switch keeps G, H and A units and the unit whose id has "9"
-    // as character 5; the unit with a two-short id is dropped, not read past its end.
+    // as character 5; the unit with a too short id is dropped, not read past its end.
     CDeptAddrDlg dialog(m_settings, nullptr);
     dialog.m_nSearchType = kDeptSearchPlain;
     dialog.m_strPoint = "1";
