@@ -105,8 +105,7 @@ bool CGroupAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
     AddSelected(root);
     return false;
   }
-  const bool was_expanded =
-      (left()->GetItemState(item, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  const bool was_expanded = IsExpanded(left(), item);
   left()->Expand(item, plat::TVE_EXPAND);
   if (HasRealLeafChild(left(), item) &&
       plat::MessageBoxA(hwnd(), "您确认要选择当前组下的所有群组吗? ", "请选择",

@@ -4,14 +4,35 @@
 
 namespace addressbook {
 
-std::vector<AddrRecord> ParsePickerList(const std::string& text) {
-  std::vector<AddrRecord> records;
+namespace {
+
+// The "|"-ended entries of text + "|"; none for an empty text.
+std::vector<std::string> ListEntries(const std::string& text) {
   if (text.empty()) {
-    return records;
+    return {};
   }
   std::vector<std::string> entries = plat::GbkSplit(text + "|", '|');
   entries.pop_back();  // what follows the last "|"
-  for (const std::string& entry : entries) {
+  return entries;
+}
+
+template <typename EntryText>
+std::string BuildList(const plat::TreeViewControl& tree, plat::HTREEITEM root, EntryText entry) {
+  std::vector<std::string> entries;
+  for (plat::HTREEITEM c = tree.GetChildItem(root); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+    int image = 0;
+    int selected = 0;
+    tree.GetItemImage(c, &image, &selected);
+    entries.push_back(entry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image));
+  }
+  return JoinPickerList(entries);
+}
+
+}  // namespace
+
+std::vector<AddrRecord> ParsePickerList(const std::string& text) {
+  std::vector<AddrRecord> records;
+  for (const std::string& entry : ListEntries(text)) {
     std::vector<std::string> fields = plat::GbkSplit(entry, ':');
     fields.resize(8);
     AddrRecord record;
@@ -46,15 +67,31 @@ std::string JoinPickerList(const std::vector<std::string>& entries) {
 }
 
 std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {
-  std::vector<std::string> entries;
-  for (plat::HTREEITEM c = tree.GetChildItem(root); c != nullptr; c = tree.GetNextSiblingItem(c)) {
-    int image = 0;
-    int selected = 0;
-    tree.GetItemImage(c, &image, &selected);
-    entries.push_back(
-        PickerListEntry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image));
+  return BuildList(tree, root, PickerListEntry);
+}
+
+std::vector<AddrRecord> ParseMailList(const std::string& text) {
+  std::vector<AddrRecord> records;
+  for (const std::string& entry : ListEntries(text)) {
+    std::vector<std::string> fields = plat::GbkSplit(entry, ':');
+    for (std::size_t i = 4; i < fields.size(); ++i) {
+      fields[3] += ":" + fields[i];
+    }
+    fields.resize(4);
+    AddrRecord record;
+    record.TEXT = fields[0];
+    record.EMAD = fields[1];
+    record.GPNM = fields[2];
+    record.icon = fields[3];
+    records.push_back(record);
   }
-  return JoinPickerList(entries);
+  return records;
+}
+
+std::string BuildMailList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {
+  return BuildList(tree, root, [](const AddrRecord& r, int image) {
+    return r.TEXT + ":" + r.EMAD + ":" + r.GPNM + ":" + std::to_string(image);
+  });
 }
 
 }  // namespace addressbook

@@ -20,6 +20,11 @@ std::string PickerListEntry(const AddrRecord& record, int image);
 // The list of the entries under root of a selection tree whose items carry AddrRecords, in tree
 // order, each with its item's image number.
 std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root);
+// The mail picker's list: entries of four fields TEXT, EMAD, GPNM and the tree image number, in
+// the same frame. Fields are neither trimmed nor given a default icon; the fourth runs to the
+// "|", and an entry with fewer fields gets the missing ones empty.
+std::vector<AddrRecord> ParseMailList(const std::string& text);
+std::string BuildMailList(const plat::TreeViewControl& tree, plat::HTREEITEM root);
 // Joins entries, each followed by "|", then removes the trailing "|"s.
 std::string JoinPickerList(const std::vector<std::string>& entries);
 

@@ -5,8 +5,8 @@
 #include "addressbook/common/data_provider.h"
 #include "addressbook/common/url_escaper.h"
 #include "addressbook/first/first_resources.h"
+#include "addressbook/first/person_search.h"
 #include "addressbook/first/picker_list.h"
-#include "addressbook/pickers/search_result_dialog.h"
 #include "platform/text/gbk.h"
 
 namespace addressbook {
@@ -143,11 +143,7 @@ AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
     return AddResult::Skipped;
   }
   auto copy = std::make_unique<AddrRecord>(*record);
-  std::string path;
-  for (HTREEITEM a = left()->GetParentItem(item);
-       a != nullptr && left()->GetParentItem(a) != nullptr; a = left()->GetParentItem(a)) {
-    path += (path.empty() ? "" : "/") + left()->GetItemText(a);
-  }
+  const std::string path = AncestorPath(item);
   copy->GPNM = path;
   const std::string text = copy->TEXT + " " + path;
   InsertChosen(root, text, std::move(copy));
@@ -167,7 +163,7 @@ void CUserAddrDlg::SelectPersonalGroup(HTREEITEM root) {
   if (group == nullptr || left()->GetParentItem(group) != m_hPersonalRoot) {
     return;
   }
-  const bool was_expanded = (left()->GetItemState(group, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  const bool was_expanded = IsExpanded(left(), group);
   left()->Expand(group, plat::TVE_EXPAND);
   AddChildren(group, root);
   if (was_expanded) {
@@ -188,7 +184,7 @@ bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
     AddSelected(root);
     return false;
   }
-  const bool was_expanded = (left()->GetItemState(item, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  const bool was_expanded = IsExpanded(left(), item);
   left()->Expand(item, plat::TVE_EXPAND);
   if (HasRealLeafChild(left(), item) &&
       plat::MessageBoxA(hwnd(), "您确认要选择当前组下的所有用户吗? ", "请选择", kAskStyle) ==
@@ -252,33 +248,12 @@ void CUserAddrDlg::DoSearch() {
     }
   }
   CDataProvider provider(m_settings);
-  AddrRecordArray found;
-  const int ok = provider.Query(provider.RequestPath("SearchQRNUserByKey") + "&key=" +
-                                    Escape(m_strKey) + "&type=" + std::to_string(m_nKeyType),
-                                &found);
-  // A hit without a user id is no person that could be chosen.
-  AddrRecordArray hits;
-  for (AddrRecord& record : found) {
-    if (!record.USID.empty()) {
-      hits.push_back(std::move(record));
-    }
-  }
-  HTREEITEM root = right_roots().front();
-  if (ok != 0) {
-    if (hits.empty()) {
-      plat::MessageBoxA(hwnd(), "没有符合条件的记录!", "Ossen地址本", plat::MB_ICONWARNING);
-    } else if (hits.size() == 1) {
-      AddRecord(root, hits.front());
-    } else {
-      std::vector<SearchRow> rows;
-      for (const AddrRecord& hit : hits) {
-        rows.push_back({hit.TEXT, hit.GPNM});
-      }
-      CSearchResultDlg dialog(resources(), rows, this);
-      if (dialog.DoModal() == plat::IDOK && dialog.m_nSelected >= 0) {
-        AddRecord(root, hits[static_cast<std::size_t>(dialog.m_nSelected)]);
-      }
-    }
+  const std::optional<AddrRecord> hit = SearchPerson(
+      this, m_settings,
+      provider.RequestPath("SearchQRNUserByKey") + "&key=" + Escape(m_strKey) + "&type=" +
+          std::to_string(m_nKeyType));
+  if (hit) {
+    AddRecord(right_roots().front(), *hit);
   }
   UpdateData(plat::kFalse);
   if (plat::EditControl* edit = GetEdit(IDC_SEARCH_KEY)) {

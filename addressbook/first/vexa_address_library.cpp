@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "addressbook/first/dept_addr_dialog.h"
 #include "addressbook/first/group_addr_dialog.h"
+#include "addressbook/first/mail_addr_dialog.h"
 #include "addressbook/first/service_settings.h"
 #include "addressbook/first/user_addr_dialog.h"
 #include "addressbook/first/vexa_address_note.h"
@@ -81,9 +83,23 @@ class VEXAAddressNote : public DispatchImpl<IVEXAAddressNote>, public IObjectWit
   HRESULT SetSiteUrl(LPCOLESTR url) override { return m_site.SetSiteUrl(url); }
   HRESULT GetSiteUrl(BSTR* url) override { return m_site.GetSiteUrl(url); }
 
-  HRESULT GetAddrNoteUserList(VARIANT* strCookie, VARIANT*, VARIANT*, VARIANT*) override {
-    // The mail picker is not in this library yet: the page gets its lists back as after Cancel.
-    return Refused(strCookie);
+  HRESULT GetAddrNoteUserList(VARIANT* strCookie, VARIANT* strRecverList,
+                              VARIANT* strCopyerList, VARIANT* strSecreterList) override {
+    HRESULT access = m_site.CheckAccess();
+    if (FAILED(access)) {
+      return access;
+    }
+    const ConnectionSettings settings = InitServiceSettings(Text(strCookie));
+    CMailAddrDlg dialog(settings, nullptr);
+    dialog.m_strTo = Text(strRecverList);
+    dialog.m_strCc = Text(strCopyerList);
+    dialog.m_strBcc = Text(strSecreterList);
+    if (dialog.DoModal() == IDOK) {
+      StoreList(strRecverList, dialog.m_strToResult);
+      StoreList(strCopyerList, dialog.m_strCcResult);
+      StoreList(strSecreterList, dialog.m_strBccResult);
+    }
+    return S_OK;
   }
 
   HRESULT GetCommUserList(VARIANT* strCookie, VARIANT* strRecverList) override {
@@ -120,10 +136,29 @@ class VEXAAddressNote : public DispatchImpl<IVEXAAddressNote>, public IObjectWit
     return S_OK;
   }
 
-  HRESULT GetDeptList(VARIANT* strCookie, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
-                      VARIANT*, VARIANT*) override {
-    // The department picker is not in this library yet either.
-    return Refused(strCookie);
+  HRESULT GetDeptList(VARIANT* strCookie, VARIANT* strSearchType, VARIANT* strDeptRelation,
+                      VARIANT* strDeptId, VARIANT* strDeptName, VARIANT* strMaxCount,
+                      VARIANT* strPoint, VARIANT* strRecverList) override {
+    HRESULT access = m_site.CheckAccess();
+    if (FAILED(access)) {
+      return access;
+    }
+    const ConnectionSettings settings = InitServiceSettings(Text(strCookie));
+    CDeptAddrDlg dialog(settings, nullptr);
+    const std::string type = Text(strSearchType);
+    dialog.m_nSearchType = type == "D"    ? kDeptSearchPlain
+                           : type == "D2" ? kDeptSearchBranches
+                                          : kDeptSearchOther;
+    dialog.m_strRelation = Text(strDeptRelation);
+    dialog.m_strRootId = Text(strDeptId);
+    dialog.m_strRootName = Text(strDeptName);
+    dialog.m_nMaxCount = Limit(strMaxCount);
+    dialog.m_strPoint = Text(strPoint);
+    dialog.m_strList = Text(strRecverList);
+    if (dialog.DoModal() == IDOK) {
+      StoreList(strRecverList, dialog.m_strResult);
+    }
+    return S_OK;
   }
 
   HRESULT GetGroupList(VARIANT* strCookie, VARIANT* strGroupId, VARIANT* strGroupName,
@@ -145,12 +180,6 @@ class VEXAAddressNote : public DispatchImpl<IVEXAAddressNote>, public IObjectWit
   }
 
  private:
-  // What a method without its picker answers: the site check, else S_OK with nothing changed.
-  HRESULT Refused(VARIANT*) {
-    HRESULT access = m_site.CheckAccess();
-    return FAILED(access) ? access : S_OK;
-  }
-
   control_module::SiteLock m_site;
 };
 

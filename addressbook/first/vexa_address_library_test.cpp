@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "addressbook/testing/directory_server.h"
 #include "platform/com/activation.h"
@@ -72,20 +73,25 @@ class VexaAddressLibraryTest : public ::testing::Test {
     std::remove((s_machine->root() + "/run/frontend.pos").c_str());
   }
 
-  // GetCommUserList(cookie, list): the HRESULT; list is updated in place.
-  HRESULT GetCommUserList(const std::string& cookie, Variant* list) {
-    Variant cookie_value = Variant::FromGbk(cookie);
-    VARIANT args[2];
-    args[1].vt = VT_VARIANT | VT_BYREF;
-    args[1].pvarVal = cookie_value.get();
-    args[0].vt = VT_VARIANT | VT_BYREF;
-    args[0].pvarVal = list->get();
-    DISPPARAMS params{args, nullptr, 2, 0};
-    LPOLESTR names[] = {const_cast<LPOLESTR>(u"GetCommUserList")};
+  // Calls method by IDispatch with args in parameter order, each by reference, so the lists are
+  // updated in place; the HRESULT.
+  HRESULT Call(const char16_t* method, std::vector<Variant*> args) {
+    std::vector<VARIANT> refs(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      VARIANT& ref = refs[args.size() - 1 - i];  // IDispatch takes them last first
+      ref.vt = VT_VARIANT | VT_BYREF;
+      ref.pvarVal = args[i]->get();
+    }
+    DISPPARAMS params{refs.data(), nullptr, static_cast<UINT>(refs.size()), 0};
+    LPOLESTR names[] = {const_cast<LPOLESTR>(method)};
     DISPID id = DISPID_UNKNOWN;
     EXPECT_EQ(m_control->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
     return m_control->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
                              nullptr, nullptr, nullptr);
+  }
+  HRESULT GetCommUserList(const std::string& cookie, Variant* list) {
+    Variant cookie_value = Variant::FromGbk(cookie);
+    return Call(u"GetCommUserList", {&cookie_value, list});
   }
 
   static plat::testing::TestCertificates* s_certificates;
@@ -123,6 +129,59 @@ TEST_F(VexaAddressLibraryTest, OkReplacesTheListCancelAndOtherSitesLeaveIt) {
   EXPECT_EQ(E_ACCESSDENIED, GetCommUserList(s_server->CookieArgument(), &list));
   EXPECT_EQ(chosen, ReadGbk(*list.get()));
   EXPECT_TRUE(s_server->Requests().empty());
+}
+
+TEST_F(VexaAddressLibraryTest, MailPickerFillsThreeListsOnOkOnly) {
+  const testing::DirectoryUser& user = s_server->organisation().users[2];
+  Variant cookie = Variant::FromGbk(s_server->CookieArgument());
+  Variant to = Variant::FromGbk("甲:a@qrn.example:g:3");
+  Variant cc;  // no list at all: read as empty
+  Variant bcc = Variant::FromGbk("乙:b@qrn.example:g:3");
+  Script("Dialog 212\nClick 202\nType 1001 " + user.id + "\nKey 1001 Enter\nClick 2\n");
+  ASSERT_EQ(S_OK, Call(u"GetAddrNoteUserList", {&cookie, &to, &cc, &bcc}));
+  EXPECT_EQ("甲:a@qrn.example:g:3", ReadGbk(*to.get()));
+  EXPECT_EQ(VT_EMPTY, cc.get()->vt);
+
+  Script("Dialog 212\nClick 202\nType 1001 " + user.id + "\nKey 1001 Enter\nClick 1\n");
+  ASSERT_EQ(S_OK, Call(u"GetAddrNoteUserList", {&cookie, &to, &cc, &bcc}));
+  EXPECT_EQ("甲:a@qrn.example:g:3", ReadGbk(*to.get()));
+  EXPECT_EQ(user.name + ":" + user.email + ":" +
+                s_server->organisation().Unit(user.unit_id)->name + ":3",
+            ReadGbk(*cc.get()));
+  EXPECT_EQ("乙:b@qrn.example:g:3", ReadGbk(*bcc.get()));
+}
+
+TEST_F(VexaAddressLibraryTest, DeptListSearchTypeIsExactlyD2ForTheBranchHeadUnit) {
+  const testing::Organisation& org = s_server->organisation();
+  std::string branch;
+  for (const std::string& id : org.Unit(testing::Organisation::kRootId)->children) {
+    if (org.Unit(id)->type == "G") {
+      branch = id;
+      break;
+    }
+  }
+  ASSERT_FALSE(branch.empty());
+  struct Case {
+    const char* type;
+    bool head_unit;
+  } cases[] = {{"D2", true}, {"D", false}};
+  for (const Case& c : cases) {
+    Variant cookie = Variant::FromGbk(s_server->CookieArgument());
+    Variant type = Variant::FromGbk(c.type);
+    Variant relation = Variant::FromGbk("");
+    Variant id = Variant::FromGbk(branch.substr(0, 7) + "***");
+    Variant name = Variant::FromGbk("某分行");
+    Variant limit = Variant::FromGbk("abc");
+    Variant point = Variant::FromGbk("");
+    Variant list = Variant::FromGbk("");
+    Script("Dialog 209\nDoubleClick 1097 某分行\nMessageBox IDYES\nClick 1\n");
+    ASSERT_EQ(S_OK, Call(u"GetDeptList", {&cookie, &type, &relation, &id, &name, &limit, &point,
+                                          &list}));
+    const std::string chosen = ReadGbk(*list.get());
+    EXPECT_EQ(c.head_unit, chosen.rfind("::某分行本部:" + branch + ":", 0) == 0)
+        << c.type << ": " << chosen;
+    EXPECT_FALSE(chosen.empty()) << c.type;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,19 @@ class CPickerFrame : public plat::Dialog {
     }
     return item;
   }
+  // The texts of item's ancestors in the left tree, parent first, joined with "/"; the left root
+  // is left out.
+  std::string AncestorPath(HTREEITEM item) const {
+    std::string path;
+    for (HTREEITEM a = left()->GetParentItem(item);
+         a != nullptr && left()->GetParentItem(a) != nullptr; a = left()->GetParentItem(a)) {
+      path += (path.empty() ? "" : "/") + left()->GetItemText(a);
+    }
+    return path;
+  }
+  static bool IsExpanded(const plat::TreeViewControl* tree, HTREEITEM item) {
+    return (tree->GetItemState(item, plat::TVIS_EXPANDED) & plat::TVIS_EXPANDED) != 0;
+  }
   // The limit test of interactive adds: true (after the message) when no more may be added.
   bool LimitReached() {
     if (m_nMaxCount <= 0 || right()->GetCount() - 1 < m_nMaxCount) {

@@ -1,0 +1,41 @@
+#include "addressbook/first/person_search.h"
+
+#include <vector>
+
+#include "addressbook/common/data_provider.h"
+#include "addressbook/pickers/search_result_dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace addressbook {
+
+std::optional<AddrRecord> SearchPerson(plat::Dialog* owner, const ConnectionSettings& settings,
+                                       const std::string& query) {
+  AddrRecordArray found;
+  if (CDataProvider(settings).Query(query, &found) == 0) {
+    return std::nullopt;
+  }
+  AddrRecordArray hits;
+  for (AddrRecord& record : found) {
+    if (!record.USID.empty()) {
+      hits.push_back(std::move(record));
+    }
+  }
+  if (hits.empty()) {
+    plat::MessageBoxA(owner->hwnd(), "没有符合条件的记录!", "Ossen地址本", plat::MB_ICONWARNING);
+    return std::nullopt;
+  }
+  if (hits.size() == 1) {
+    return hits.front();
+  }
+  std::vector<SearchRow> rows;
+  for (const AddrRecord& hit : hits) {
+    rows.push_back({hit.TEXT, hit.GPNM});
+  }
+  CSearchResultDlg dialog(owner->resources(), rows, owner);
+  if (dialog.DoModal() == plat::IDOK && dialog.m_nSelected >= 0) {
+    return hits[static_cast<std::size_t>(dialog.m_nSelected)];
+  }
+  return std::nullopt;
+}
+
+}  // namespace addressbook
