@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "addressbook/testing/directory_server.h"
 #include "platform/com/activation.h"
@@ -26,56 +28,102 @@ using addressbook::testing::Organisation;
 
 const char kLibrary[] = "C:\\WINDOWS\\system32\\VEXAAddress.dll";
 
-TEST(MailPageTest, ThePagePicksRecipientsThroughTheUserPicker) {
-  const std::string files = plat::testing::MakeTempFolder("mail-page-files");
-  ASSERT_EQ(std::system(("sh " VEXA_SOURCE_DIR "/tools/portal/make_portal_cert.sh " + files +
-                         " >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  DirectoryServer directory(Organisation::Generate(addressbook::testing::OrganisationShape{}),
-                            addressbook::testing::DirectoryLogin{}, files + "/portal.pem",
-                            files + "/portal.key");
-  ASSERT_TRUE(directory.Start());
-  std::ostringstream ini;
-  ini << "[frontend]\nscript=script.txt\n[vexa]\nallowed_sites=127.0.0.1\n"
-      << "directory_endpoint=" << directory.Endpoint() << "\n[inet]\nca_bundle=" << files
-      << "/portal-ca.pem\n";
-  plat::testing::TempMachine machine({}, ini.str());
-  const addressbook::testing::DirectoryUser& user = directory.organisation().users[4];
-  std::ofstream(machine.root() + "/script.txt")
-      << plat::GbkToUtf8("Dialog 207\nType 1001 " + user.id + "\nKey 1001 Enter\nClick 1\n"
-                         "MessageBox IDOK 收件人: " + user.name + "\n");
-  std::filesystem::copy_file(VEXAADDRESS_LIBRARY_FILE, machine.Host(kLibrary));
-  ASSERT_EQ(plat::CoInitialize(nullptr), plat::S_OK);
-  ASSERT_EQ(plat::RegisterServerLibrary(kLibrary, plat::RegistrarAction::Register), plat::S_OK);
-
-  portal::PortalServer server({VEXA_PORTAL_PAGES, files + "/portal.pem", files + "/portal.key"});
-  ASSERT_TRUE(server.Start());
-  std::string report;
-  {
-    pagehost::PageHost host({}, [&report](const std::string& line) { report += line + "\n"; });
-    auto visits = host.Open(server.Url("mail.html"));
-    ASSERT_EQ(visits.size(), 1u) << report;
-    EXPECT_EQ(visits[0].script_errors, 0) << report;
-  }
-  // The box the page showed, with the recipient the person chose.
-  auto transcript = machine.machine().front_end().Transcript();
-  ASSERT_TRUE(transcript.ok());
-  bool shown = false;
-  for (const auto& event : *transcript) {
-    if (event.kind == "MessageBox") {
-      EXPECT_EQ("收件人: " + user.name, event.text);
-      EXPECT_EQ("IDOK", event.answer);
-      shown = true;
+// The portal and the directory page over HTTPS, VEXAAddress.dll installed and registered on a
+// temporary machine; Run opens a mail page with a front-end script and keeps what the person saw.
+class MailPageTest : public ::testing::Test {
+ protected:
+  MailPageTest() : m_files(plat::testing::MakeTempFolder("mail-page-files")) {}
+  ~MailPageTest() override {
+    if (m_initialised) {
+      plat::CoFreeUnusedLibraries();
+      plat::CoUninitialize();
     }
+    plat::testing::RemoveTree(m_files);
   }
-  EXPECT_TRUE(shown) << report;
-  for (const auto& request : directory.Requests()) {
-    EXPECT_TRUE(request.accepted) << request.function;
+
+  void SetUp() override {
+    ASSERT_EQ(std::system(("sh " VEXA_SOURCE_DIR "/tools/portal/make_portal_cert.sh " + m_files +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    m_directory = std::make_unique<DirectoryServer>(
+        Organisation::Generate(addressbook::testing::OrganisationShape{}),
+        addressbook::testing::DirectoryLogin{}, m_files + "/portal.pem", m_files + "/portal.key");
+    ASSERT_TRUE(m_directory->Start());
+    std::ostringstream ini;
+    ini << "[frontend]\nscript=script.txt\n[vexa]\nallowed_sites=127.0.0.1\n"
+        << "directory_endpoint=" << m_directory->Endpoint() << "\n[inet]\nca_bundle=" << m_files
+        << "/portal-ca.pem\n";
+    m_machine = std::make_unique<plat::testing::TempMachine>(
+        plat::MachineServices{}, ini.str());
+    std::filesystem::copy_file(VEXAADDRESS_LIBRARY_FILE, m_machine->Host(kLibrary));
+    ASSERT_EQ(plat::CoInitialize(nullptr), plat::S_OK);
+    m_initialised = true;
+    ASSERT_EQ(plat::RegisterServerLibrary(kLibrary, plat::RegistrarAction::Register), plat::S_OK);
+    m_server = std::make_unique<portal::PortalServer>(portal::PortalFiles{
+        VEXA_PORTAL_PAGES, m_files + "/portal.pem", m_files + "/portal.key"});
+    ASSERT_TRUE(m_server->Start());
   }
-  plat::CoFreeUnusedLibraries();
-  plat::CoUninitialize();
-  plat::testing::RemoveTree(files);
+
+  // What the person saw after the page ran with this script: each dialog as "Dialog <template>",
+  // each message box by its text. A script error in the page fails the test.
+  std::vector<std::string> Run(const std::string& page, const std::string& script) {
+    std::ofstream(m_machine->root() + "/script.txt") << plat::GbkToUtf8(script);
+    std::string report;
+    {
+      pagehost::PageHost host({}, [&report](const std::string& line) { report += line + "\n"; });
+      auto visits = host.Open(m_server->Url(page));
+      EXPECT_EQ(visits.size(), 1u) << report;
+      EXPECT_TRUE(visits.empty() || visits[0].script_errors == 0) << report;
+    }
+    std::vector<std::string> boxes;
+    auto transcript = m_machine->machine().front_end().Transcript();
+    EXPECT_TRUE(transcript.ok());
+    if (transcript.ok()) {
+      for (const auto& event : *transcript) {
+        if (event.kind == "MessageBox") {
+          boxes.push_back(event.text);
+        } else if (event.kind == "Dialog") {
+          boxes.push_back("Dialog " + event.text);
+        }
+      }
+    }
+    for (const auto& request : m_directory->Requests()) {
+      EXPECT_TRUE(request.accepted) << request.function;
+    }
+    return boxes;
+  }
+
+  std::string m_files;
+  std::unique_ptr<DirectoryServer> m_directory;
+  std::unique_ptr<plat::testing::TempMachine> m_machine;
+  std::unique_ptr<portal::PortalServer> m_server;
+  bool m_initialised = false;
+};
+
+TEST_F(MailPageTest, ThePagePicksRecipientsThroughTheUserPicker) {
+  const addressbook::testing::DirectoryUser& user = m_directory->organisation().users[4];
+  const auto boxes = Run("mail.html", "Dialog 207\nType 1001 " + user.id +
+                                          "\nKey 1001 Enter\nClick 1\nMessageBox IDOK 收件人: " +
+                                          user.name + "\n");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Dialog 207", "收件人: " + user.name}));
+}
+
+// Every picker of the control opens from the page; a Cancel leaves the page's list empty.
+TEST_F(MailPageTest, EveryPickerOpensFromThePage) {
+  const struct {
+    const char* picker;
+    const char* dialog;
+  } cases[] = {{"mail", "212"}, {"dept", "209"}, {"deptuser", "207"}, {"group", "210"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picker);
+    const auto boxes = Run(std::string("mail.html?picker=") + c.picker,
+                           std::string("Dialog ") + c.dialog +
+                               "\nClick 2\nMessageBox IDOK 没有选择收件人\n");
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[boxes.size() - 2], std::string("Dialog ") + c.dialog);
+    EXPECT_EQ(boxes.back(), "没有选择收件人");
+  }
 }
 
 }  // namespace
