@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +24,8 @@ namespace {
 
 constexpr char kReportVariable[] = "VEXA_TEMP_ROOT_TEST_REPORT";
 
-// Runs this program with only the named test, reporting to report_path (empty: no report).
-int RunChild(const std::string& test_name, const std::string& report_path) {
+// Starts this program with only the named test, reporting to report_path (empty: no report).
+pid_t StartChild(const std::string& test_name, const std::string& report_path) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (!report_path.empty()) {
@@ -33,6 +35,12 @@ int RunChild(const std::string& test_name, const std::string& report_path) {
     ::execl("/proc/self/exe", "process_temp_root_test", filter.c_str(), nullptr);
     ::_exit(127);
   }
+  return child;
+}
+
+// Runs the named test in a child process to its end; its exit code.
+int RunChild(const std::string& test_name) {
+  const pid_t child = StartChild(test_name, "");
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,7 +55,10 @@ TEST(ProcessTempRootChild, LeavesFoldersWithoutCleanup) {
   auto* machine = new TempMachine();
   auto* certificates = new TestCertificates();
   std::ofstream(report) << machine->root() << "\n" << certificates->ca_file() << "\n";
-  ::_exit(0);  // no destructor runs, as after a crash or a kill
+  // Stopped, the process still runs, so no other test process starting meanwhile takes its
+  // folders before the parent has seen them; the parent then kills it, and no destructor runs.
+  ::raise(SIGSTOP);
+  ::_exit(0);
 }
 
 TEST(ProcessTempRootChild, StartsAndEnds) {
@@ -57,7 +68,10 @@ TEST(ProcessTempRootChild, StartsAndEnds) {
 TEST(ProcessTempRootTest, NextProcessRemovesWhatAnEndedOneLeft) {
   TempMachine own;  // this process is running: its folders must stay
   const std::string report = own.root() + "/report.txt";
-  ASSERT_EQ(RunChild("LeavesFoldersWithoutCleanup", report), 0);
+  const pid_t child = StartChild("LeavesFoldersWithoutCleanup", report);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
   std::ifstream in(report);
   std::vector<std::string> left;
   for (std::string line; std::getline(in, line);) {
@@ -67,8 +81,10 @@ TEST(ProcessTempRootTest, NextProcessRemovesWhatAnEndedOneLeft) {
   for (const std::string& path : left) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
 
-  ASSERT_EQ(RunChild("StartsAndEnds", ""), 0);
+  ASSERT_EQ(RunChild("StartsAndEnds"), 0);
   for (const std::string& path : left) {
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
