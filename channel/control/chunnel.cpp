@@ -21,6 +21,7 @@
 #include "identity/ie_sync_mode.h"
 #include "platform/com/activation.h"
 #include "platform/com/site.h"
+#include "platform/inet/url.h"
 
 namespace vexaclient {
 namespace {
@@ -386,8 +387,17 @@ class Chunnel : public plat::DispatchImpl<IChunnel>, public plat::IObjectWithSit
       user_cookie = GetCookieValue("https://" + host + "/", kUserIdCookie);
       session_cookie = GetCookieValue("https://" + host + "/", kSessionCookie);
     }
+    // The engine takes the directory's port apart from its address; a portal host that names a
+    // port of its own is served there, not on 443.
+    std::string directory_host = host;
+    std::string directory_port = "443";
+    auto portal = plat::ParseUrl(host, plat::MissingScheme::Https);
+    if (portal.ok() && portal->explicit_port) {
+      directory_host = portal->host;
+      directory_port = std::to_string(portal->port);
+    }
     hr = hub.CallJabber("SetParameters",
-                        {host + kDirectoryPath, "443", "1",
+                        {directory_host + kDirectoryPath, directory_port, "1",
                          std::string(kUserIdCookie) + "*" + kSessionCookie,
                          user_cookie + "*" + session_cookie});
     if (plat::FAILED(hr)) {

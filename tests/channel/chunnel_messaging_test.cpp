@@ -119,7 +119,9 @@ TEST_F(ChunnelMessagingTest, LoginImStartsTheEngineForTheLoggedInUser) {
   EXPECT_EQ(EngineCallsOf("SendMsg").size(), 1u);
 }
 
+// The portal host here names its port, which the engine gets apart from the address.
 TEST_F(ChunnelMessagingTest, CookiesMissingOverHttpAreReadOverHttps) {
+  ASSERT_TRUE(m_temp.machine().SetSetting("vexa", "server_host", std::string(kPortal) + ":8443").ok());
   auto chunnel = LoggedIn();
   const std::string http = std::string("http://") + kPortal + "/";
   const std::string https = std::string("https://") + kPortal + "/";
@@ -130,6 +132,8 @@ TEST_F(ChunnelMessagingTest, CookiesMissingOverHttpAreReadOverHttps) {
   ASSERT_EQ(Call(chunnel.get(), "LoginIM", {&server, &message}, &code), S_OK);
   const auto parameters = EngineCallsOf("SetParameters");
   ASSERT_EQ(parameters.size(), 1u);
+  EXPECT_EQ(parameters[0].at(1), std::string(kPortal) + "/VEXAService/Member/ComponentDataProvider.aspx");
+  EXPECT_EQ(parameters[0].at(2), "8443");
   EXPECT_EQ(parameters[0].at(5), "u-1*s-2");
 }
 
