@@ -64,7 +64,7 @@ TEST_F(InstalledPortalTest, TheLoginRoadRunsFromTheInstalledCopies) {
 
   ASSERT_EQ(portal::ImportDemoUser(m_temp.machine(), {*g_files}), "");
   portal::PortalServer server(
-      {VEXA_PORTAL_PAGES, *g_files + "/portal.pem", *g_files + "/portal.key"});
+      {VEXA_PORTAL_PAGES, *g_files + "/portal.pem", *g_files + "/portal.key", ""});
   ASSERT_TRUE(server.Start());
   std::string report;
   pagehost::PageHost host({}, [&report](const std::string& line) { report += line + "\n"; });

@@ -61,7 +61,7 @@ class MailPageTest : public ::testing::Test {
     m_initialised = true;
     ASSERT_EQ(plat::RegisterServerLibrary(kLibrary, plat::RegistrarAction::Register), plat::S_OK);
     m_server = std::make_unique<portal::PortalServer>(portal::PortalFiles{
-        VEXA_PORTAL_PAGES, m_files + "/portal.pem", m_files + "/portal.key"});
+        VEXA_PORTAL_PAGES, m_files + "/portal.pem", m_files + "/portal.key", ""});
     ASSERT_TRUE(m_server->Start());
   }
 

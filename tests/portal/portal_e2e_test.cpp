@@ -2,24 +2,29 @@
 // TLS files made by the OpenSSL command line, VEXA.dll, Kestrin.exe and VEXAClient.dll installed
 // on a temporary machine, the portal on 127.0.0.1 over HTTPS, its login page run by the page
 // host, which logs in through the channel control and the hub started for it, the front-end
-// script of the demo answering the wizard and the login dialog.
+// script of the demo answering the wizard, the update and the login dialog.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/com/activation.h"
+#include "platform/com/component_categories.h"
+#include "platform/registry/registry_api.h"
+#include "platform/trust/file_trust.h"
 #include "platform/testing/temp_machine.h"
 #include "tests/hub/hub_processes.h"
 #include "tools/pagehost/page_host.h"
 #include "tools/portal/hub_road.h"
 #include "tools/portal/portal_machine.h"
 #include "tools/portal/portal_server.h"
+#include "tools/portal/update_release.h"
 
 namespace {
 
@@ -37,9 +42,9 @@ class PortalRoadTest : public ::testing::Test {
     delete s_files;
   }
 
-  static std::string Settings() {
+  static std::string Settings(const char* script) {
     std::ostringstream ini;
-    ini << "[frontend]\nscript=" << VEXA_DEMO_SCRIPT << "\n";
+    ini << "[frontend]\nscript=" << script << "\n";
     for (const auto& setting : portal::PortalMachineSettings({*s_files})) {
       ini << "[" << setting.first.first << "]\n" << setting.first.second << "=" << setting.second
           << "\n";
@@ -47,9 +52,12 @@ class PortalRoadTest : public ::testing::Test {
     return ini.str();
   }
 
-  PortalRoadTest()
-      : m_temp({}, Settings()),
-        m_server({VEXA_PORTAL_PAGES, *s_files + "/portal.pem", *s_files + "/portal.key"}) {
+  // script: what the person at the screen does.
+  explicit PortalRoadTest(const char* script = VEXA_DEMO_SCRIPT)
+      : m_temp({}, Settings(script)),
+        m_release(plat::testing::MakeTempFolder("portal-release")),
+        m_server({VEXA_PORTAL_PAGES, *s_files + "/portal.pem", *s_files + "/portal.key",
+                  m_release}) {
     (void)plat::CoInitialize(nullptr);
   }
   ~PortalRoadTest() override {
@@ -59,6 +67,7 @@ class PortalRoadTest : public ::testing::Test {
     for (pid_t pid : HubPids()) {
       kill(pid, SIGKILL);
     }
+    plat::testing::RemoveTree(m_release);
   }
 
   void SetUpMachineAndPortal() {
@@ -81,6 +90,7 @@ class PortalRoadTest : public ::testing::Test {
 
   static std::string* s_files;
   plat::testing::TempMachine m_temp;
+  std::string m_release;  // the portal's update release, empty unless a test publishes one
   portal::PortalServer m_server;
   std::string m_report;
 };
@@ -127,6 +137,77 @@ TEST_F(PortalRoadTest, TheChannelControlRefusesAPortalSiteThatIsNotAllowed) {
   EXPECT_EQ(visits[0].script_errors, 1) << m_report;
   EXPECT_TRUE(m_server.Decisions().empty());
   EXPECT_TRUE(HubPids().empty());
+}
+
+// The portal's first visit on a fresh machine: the channel control installs the release the
+// portal publishes (signed, one file as a zip package), and the browser restarted as a new
+// process logs in without a second update.
+class PortalFirstVisitTest : public PortalRoadTest {
+ protected:
+  PortalFirstVisitTest() : PortalRoadTest(VEXA_PORTAL_SCRIPT) {}
+};
+
+TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) {
+  ASSERT_EQ(portal::PlaceProgram(m_temp.machine(), REGSVR32_FILE,
+                                 "C:\\WINDOWS\\system32\\regsvr32.exe"),
+            "");
+  SetUpMachineAndPortal();
+  ASSERT_EQ(portal::SetPortalSettings(m_temp.machine(), {*s_files}, m_server.HostAndPort()), "");
+  ASSERT_EQ(portal::PublishRelease(
+                portal::FirstVisitRelease(VEXAADDRESS_LIBRARY_FILE, DORVIK_LIBRARY_FILE),
+                {*s_files + "/publisher.pem", *s_files + "/publisher.key"},
+                m_server.HostAndPort() + "/update/", m_release),
+            "");
+  const std::string login = m_server.Url("login.html");
+  auto first = Open(login);
+  ASSERT_EQ(first.size(), 1u) << m_report;
+  EXPECT_EQ(first[0].script_errors, 0) << m_report;
+  EXPECT_NE(first[0].text.find(u8"请重新启动浏览器"), std::string::npos) << first[0].text;
+  EXPECT_TRUE(m_server.Decisions().empty());
+
+  // Each file is in the system folder as built, with its publisher's signature, and registered.
+  const std::pair<const char*, std::string> installed[] = {
+      {"VEXAAddress.dll", VEXAADDRESS_LIBRARY_FILE}, {"Dorvik.dll", DORVIK_LIBRARY_FILE}};
+  for (const auto& file : installed) {
+    const std::string host = m_temp.Host(std::string("C:\\WINDOWS\\system32\\") + file.first);
+    auto trusted = plat::VerifyFileTrust(host);
+    ASSERT_TRUE(trusted.ok()) << file.first << ": " << trusted.status().ToString();
+    EXPECT_EQ(trusted->content_bytes, std::filesystem::file_size(file.second)) << file.first;
+    EXPECT_EQ(portal::ReleaseVersionOf(host), portal::ReleaseVersionOf(file.second));
+  }
+  for (const char16_t* prog_id : {u"VEXAAddress.VEXAAddressNote", u"Dorvik.MButton"}) {
+    plat::CLSID clsid{};
+    ASSERT_EQ(plat::CLSIDFromProgID(prog_id, &clsid), plat::S_OK);
+    // Pages create only controls registered as safe for scripting.
+    const std::string safe = "CLSID\\" + plat::FormatGuid(clsid) + "\\Implemented Categories\\" +
+                             plat::FormatGuid(plat::CATID_SafeForScripting);
+    plat::HKEY key = nullptr;
+    EXPECT_EQ(plat::RegOpenKeyExA(plat::HKEY_CLASSES_ROOT, safe.c_str(), 0, plat::KEY_READ, &key),
+              0)
+        << safe;
+    plat::RegCloseKey(key);
+  }
+
+  EXPECT_EQ(portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, m_temp.root(), login), 0);
+  const auto decisions = m_server.Decisions();
+  ASSERT_EQ(decisions.size(), 1u);
+  EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
+  int questions = 0;
+  auto transcript = m_temp.machine().front_end().Transcript();
+  ASSERT_TRUE(transcript.ok());
+  for (const plat::FrontEndEvent& event : *transcript) {
+    questions += event.kind == "MessageBox" &&
+                 event.text.find("是否马上更新") != std::string::npos;
+  }
+  EXPECT_EQ(questions, 1);
+  // The engine reaches the directory on the portal's own port.
+  std::ifstream engine(m_temp.Host("C:\\olvar\\calls.log"));
+  const std::string calls((std::istreambuf_iterator<char>(engine)), std::istreambuf_iterator<char>());
+  const std::string port = m_server.HostAndPort().substr(m_server.HostAndPort().find(':') + 1);
+  EXPECT_NE(calls.find("SetParameters\t127.0.0.1/VEXAService/Member/ComponentDataProvider.aspx\t" +
+                       port + "\t"),
+            std::string::npos)
+      << calls;
 }
 
 TEST_F(PortalRoadTest, WelcomeWithoutTokenIsRefused) {

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Makes, with the OpenSSL command line, the demo portal's TLS files: a CA (portal-ca.pem, which
-# the emulated machine is told to trust) and the server's key and certificate for 127.0.0.1.
+# the emulated machine is told to trust) and the server's key and certificate for 127.0.0.1; and
+# the publisher that signs the portal's update release (publisher.pem, which the machine trusts
+# for downloaded programs, and publisher.key).
 # Usage: make_portal_cert.sh FOLDER
 set -eu
 out=$1
@@ -33,4 +35,7 @@ openssl req -new -newkey rsa:2048 -nodes -config portal.cnf -keyout portal.key \
   -subj "/C=CN/O=Vexa Demo/CN=127.0.0.1" -out portal.csr 2>/dev/null
 openssl x509 -req -in portal.csr -CA portal-ca.pem -CAkey portal-ca.key -set_serial 8193 \
   -days 730 -extfile portal.cnf -extensions server_ext -out portal.pem 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 730 -subj "/C=CN/O=Vexa Demo/CN=Vexa Demo Publisher" \
+  -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \
+  -keyout publisher.key -out publisher.pem 2>/dev/null
 rm -f portal.csr portal.cnf portal-ca.srl

@@ -1,8 +1,10 @@
 // The login road as a user of the suite meets it: on a fresh emulated machine the demo user's
 // certificate is restored through the import wizard, then the page host opens the portal's
-// login page, whose script logs in through the channel control and the hub; the portal verifies
-// the token with VEXAServer. A second client process then finds that login in the hub. Prints
-// what the person at the screen saw and did and what the portal decided.
+// login page. On this first visit the channel control installs the release the portal
+// publishes, signed by its publisher, and asks for a browser restart; in the restarted browser
+// (a process of its own) the page logs in through the channel control and the hub, and the
+// portal verifies the token with VEXAServer. A client process then finds that login in the hub.
+// Prints what the person at the screen saw and did and what the portal decided.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "tools/portal/hub_road.h"
 #include "tools/portal/portal_machine.h"
 #include "tools/portal/portal_server.h"
+#include "tools/portal/update_release.h"
 
 namespace {
 
@@ -42,6 +45,36 @@ void PrintEngineCall(const std::string& line) {
   std::printf("%s\n", shown.c_str());
 }
 
+// Each file of the release as the machine has it now: its version and its registration.
+bool PrintInstalledRelease(plat::Machine& machine) {
+  const std::pair<const char*, const char16_t*> release[] = {
+      {"VEXAAddress.dll", u"VEXAAddress.VEXAAddressNote"}, {"Dorvik.dll", u"Dorvik.MButton"}};
+  bool all = true;
+  for (const auto& file : release) {
+    auto host = machine.ResolvePath(machine.SystemDirectory() + "\\" + file.first);
+    const std::string version = host.ok() ? portal::ReleaseVersionOf(*host) : "";
+    plat::CLSID clsid{};
+    const bool registered = plat::SUCCEEDED(plat::CLSIDFromProgID(file.second, &clsid));
+    std::printf("  %s: %s, %s\n", file.first,
+                version.empty() ? "not installed" : ("version " + version).c_str(),
+                registered ? "registered" : "not registered");
+    all = all && !version.empty() && registered;
+  }
+  return all;
+}
+
+// The channel library's lines in the suite's log.
+void PrintUpdaterLog(plat::Machine& machine) {
+  auto host = machine.ResolvePath(machine.SystemDirectory() + "\\VEXALog.txt");
+  auto log = host.ok() ? plat::ReadWholeFile(machine.fs(), *host) : host.status();
+  std::istringstream lines(log.ok() ? *log : std::string());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("[VEXAClient]", 0) == 0) {
+      std::printf("  %s\n", plat::GbkToUtf8(line.substr(0, line.find_last_not_of("\r") + 1)).c_str());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +89,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const portal::DemoFiles files{argv[2]};
+  // The portal first: the machine's settings name its address, and its release names it too.
+  const std::string release_folder = files.folder + "/update";
+  std::error_code made;
+  std::filesystem::create_directories(release_folder, made);
+  portal::PortalServer server({VEXA_PORTAL_PAGES, files.folder + "/portal.pem",
+                               files.folder + "/portal.key", release_folder});
+  if (!server.Start()) {
+    std::printf("the portal could not start\n");
+    return 1;
+  }
+  const std::string published = portal::PublishRelease(
+      portal::FirstVisitRelease(VEXAADDRESS_LIBRARY_FILE, DORVIK_LIBRARY_FILE),
+      {files.folder + "/publisher.pem", files.folder + "/publisher.key"},
+      server.HostAndPort() + "/update/", release_folder);
+  if (!published.empty()) {
+    std::printf("the portal's release could not be published: %s\n", published.c_str());
+    return 1;
+  }
   {
     auto first = plat::Machine::Open(argv[1]);
-    bool set = first.ok() && (*first)->SetSetting("frontend", "script", VEXA_DEMO_SCRIPT).ok();
-    for (const auto& setting : portal::PortalMachineSettings(files)) {
-      set = set && (*first)->SetSetting(setting.first.first, setting.first.second, setting.second).ok();
-    }
+    const bool set =
+        first.ok() && (*first)->SetSetting("frontend", "script", VEXA_PORTAL_SCRIPT).ok() &&
+        portal::SetPortalSettings(**first, files, server.HostAndPort()).empty();
     if (!set) {
       std::fprintf(stderr, "vexa-portal-demo: cannot set up the machine's settings\n");
       return 1;
@@ -85,6 +135,9 @@ int main(int argc, char** argv) {
     failed = portal::PlaceFile(machine, OLVAR_STAND_IN_FILE, "C:\\WINDOWS\\system32\\Olvar.dll");
   }
   if (failed.empty()) {
+    failed = portal::PlaceProgram(machine, REGSVR32_FILE, "C:\\WINDOWS\\system32\\regsvr32.exe");
+  }
+  if (failed.empty()) {
     failed = portal::InstallChannelLibrary(machine, VEXACLIENT_LIBRARY_FILE);
   }
   if (failed.empty()) {
@@ -96,24 +149,28 @@ int main(int argc, char** argv) {
   }
   std::printf("VEXA.dll, Kestrin.exe and VEXAClient.dll registered, the stand-in messaging "
               "engine Olvar.dll beside them; the demo user restored through the import wizard\n");
+  std::printf("the portal publishes VEXAAddress.dll (as a zip package) and Dorvik.dll, signed by "
+              "the demo publisher the machine trusts, at %s\n",
+              server.Url("update/AutoUpdate.xml").c_str());
 
-  portal::PortalServer server(
-      {VEXA_PORTAL_PAGES, files.folder + "/portal.pem", files.folder + "/portal.key"});
-  if (!server.Start()) {
-    std::printf("the portal could not start\n");
-    return 1;
-  }
-  Heading("The page host on the portal's login page");
+  Heading("The first visit: the page host on the portal's login page");
   const std::string login = server.Url("login.html");
   std::printf("opening %s\n", login.c_str());
-  pagehost::PageHost host({}, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
   int script_errors = 0;
-  std::string last_page;
-  for (const pagehost::PageVisit& visit : host.Open(login)) {
-    script_errors += visit.script_errors;
-    last_page = visit.title + ": " + visit.text;
+  {
+    pagehost::PageHost host({}, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
+    for (const pagehost::PageVisit& visit : host.Open(login)) {
+      script_errors += visit.script_errors;
+      std::printf("page shown: %s: %s\n", visit.title.c_str(), visit.text.c_str());
+    }
   }
-  std::printf("last page shown: %s\n", last_page.c_str());
+  Heading("What the channel control's update installed");
+  const bool updated = PrintInstalledRelease(machine);
+  PrintUpdaterLog(machine);
+
+  Heading("The browser restarts: the login page in a new browser process");
+  std::fflush(stdout);  // the child writes to the same output
+  const int browser = portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, machine.root(), login);
 
   Heading("The messaging engine in the hub, started by the welcome page");
   auto engine_calls = plat::ReadWholeFile(machine.fs(), machine.root() + "/drive_c/olvar/calls.log");
@@ -125,7 +182,7 @@ int main(int argc, char** argv) {
   Heading("The hub: another client process shares the page's login");
   int hub_failures = 0;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::fflush(stdout);  // the child writes to the same output
+  std::fflush(stdout);
   if (portal::RunHubClientProcess(self, machine.root(), "whoami") != 0) {
     ++hub_failures;
   }
@@ -145,8 +202,8 @@ int main(int argc, char** argv) {
     std::printf("  %s\n", decision.c_str());
     accepted = accepted || decision.rfind("login accepted", 0) == 0;
   }
-  const bool ok = accepted && script_errors == 0 && hub_failures == 0;
-  std::printf("\n%s\n", ok ? "portal demo finished: the user is logged in"
+  const bool ok = updated && accepted && script_errors == 0 && browser == 0 && hub_failures == 0;
+  std::printf("\n%s\n", ok ? "portal demo finished: the suite is updated and the user is logged in"
                            : "portal demo finished with failures");
   return ok ? 0 : 1;
 }

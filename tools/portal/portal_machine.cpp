@@ -1,6 +1,8 @@
 // Machine set-up for the portal road.
 #include "tools/portal/portal_machine.h"
 
+#include <filesystem>
+
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/machine/file_system.h"
@@ -63,11 +65,35 @@ std::string InstallLibrary(plat::Machine& machine, const std::string& library_fi
 }  // namespace
 
 std::vector<std::pair<std::pair<std::string, std::string>, std::string>> PortalMachineSettings(
-    const DemoFiles& files) {
+    const DemoFiles& files, const std::string& portal_host) {
   return {{{"vexa", "verify_trust_anchors"}, OnDriveZ(files.folder + "/ca.der")},
           {{"vexa", "allowed_sites"}, "127.0.0.1"},
-          {{"vexa", "server_host"}, "127.0.0.1"},
-          {{"inet", "ca_bundle"}, files.folder + "/portal-ca.pem"}};
+          {{"vexa", "server_host"}, portal_host},
+          {{"inet", "ca_bundle"}, files.folder + "/portal-ca.pem"},
+          {{"trust", "publishers"}, OnDriveZ(files.folder + "/publisher.pem")}};
+}
+
+std::string SetPortalSettings(plat::Machine& machine, const DemoFiles& files,
+                              const std::string& portal_host) {
+  for (const auto& setting : PortalMachineSettings(files, portal_host)) {
+    plat::Status set = machine.SetSetting(setting.first.first, setting.first.second, setting.second);
+    if (!set.ok()) {
+      return "[" + setting.first.first + "] " + setting.first.second + ": " + set.ToString();
+    }
+  }
+  return "";
+}
+
+std::string PlaceProgram(plat::Machine& machine, const std::string& host_file,
+                         const std::string& windows_path) {
+  auto target = machine.ResolvePath(windows_path);
+  if (!target.ok()) {
+    return target.status().ToString();
+  }
+  std::error_code error;
+  std::filesystem::remove(*target, error);
+  std::filesystem::create_symlink(host_file, *target, error);
+  return error ? "place " + windows_path + ": " + error.message() : std::string();
 }
 
 std::string InstallIdentityLibrary(plat::Machine& machine, const std::string& library_file) {

@@ -61,8 +61,7 @@ constexpr char kStartMessaging[] = R"(
 <object id="Chunnel" classid="clsid:B433E821-A29D-4FEB-A575-CB44A80E6653"></object>
 <script type="text/javascript">
 var code = document.getElementById("Chunnel").LoginIM("im.portal.local", "");
-document.write(code == 0 ? "<p>即时消息已启动。</p>"
-                         : "<p>即时消息未能启动: " + PageHost.outValues[1] + "</p>");
+document.write(code == 0 ? "即时消息已启动。" : "即时消息未能启动: " + PageHost.outValues[1]);
 </script>
 )";
 
@@ -113,6 +112,10 @@ bool PortalServer::Start() {
                     response.set_content(page, "text/html; charset=utf-8");
                   });
   }
+  if (!m_files.update_folder.empty() &&
+      !m_server->set_mount_point("/update", m_files.update_folder)) {
+    return false;
+  }
   m_server->Get("/welcome", [this](const httplib::Request& request,
                                    httplib::Response& response) {
     int status = 200;
@@ -137,8 +140,10 @@ bool PortalServer::Start() {
 }
 
 std::string PortalServer::Url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(m_port) + "/" + path;
+  return "https://" + HostAndPort() + "/" + path;
 }
+
+std::string PortalServer::HostAndPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 std::vector<std::string> PortalServer::Decisions() const {
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,9 +1,9 @@
 // The demo portal: an HTTPS server on 127.0.0.1 (cpp-httplib) that serves the login and mail
-// pages from its pages folder and answers /welcome, where it verifies the login token the page
-// sends with the identity library's VEXAServer object, as a portal's server side does, and
-// greets the user or refuses. With the welcome page it sets the portal's login cookies (OA.USID,
-// OA.SNID), and the page starts the messaging client through the channel control. It keeps each
-// decision for the demo and the tests.
+// pages from its pages folder and its update release under /update/, and answers /welcome,
+// where it verifies the login token the page sends with the identity library's VEXAServer
+// object, as a portal's server side does, and greets the user or refuses. With the welcome page
+// it sets the portal's login cookies (OA.USID, OA.SNID), and the page starts the messaging
+// client through the channel control. It keeps each decision for the demo and the tests.
 #pragma once
 
 #include <memory>
@@ -23,6 +23,9 @@ struct PortalFiles {
   std::string pages_folder;      // host path of the static pages
   std::string certificate_file;  // host path, PEM: the server's certificate for 127.0.0.1
   std::string key_file;          // host path, PEM
+  // Host folder of the update release served under /update/ (update_release.h); "" publishes
+  // none, and the updater finds no manifest.
+  std::string update_folder;
 };
 
 class PortalServer {
@@ -38,6 +41,8 @@ class PortalServer {
   bool Start();
   // "https://127.0.0.1:<port>/" + path.
   std::string Url(const std::string& path) const;
+  // "127.0.0.1:<port>", the portal host of the machine's settings.
+  std::string HostAndPort() const;
   // What the portal decided about each login, in order (UTF-8).
   std::vector<std::string> Decisions() const;
 

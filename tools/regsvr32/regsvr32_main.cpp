@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/com/activation.h"
 #include "platform/com/hresult.h"
 #include "platform/kernel/library_loader.h"
 #include "platform/text/gbk.h"
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
     plat::FreeLibrary(module);
     return 4;
   }
+  // COM is initialised for the export, as the Windows tool does: a registration creates
+  // objects (the component-categories manager marks a control safe for scripting).
+  (void)plat::CoInitialize(nullptr);
   const plat::HRESULT hr = entry();
+  plat::CoUninitialize();
   plat::FreeLibrary(module);
   if (plat::FAILED(hr)) {
     if (!silent) {
