@@ -1,32 +1,18 @@
 #include "platform/kernel/machine_program.h"
 
 #include "platform/kernel/host_spawn.h"
-#include "platform/machine/machine.h"
+#include "platform/kernel/program_process.h"
 #include "platform/text/gbk.h"
 
 namespace plat {
 
 Result<int> RunMachineProgram(const std::string& windows_path,
                               const std::vector<std::string>& arguments, long timeout_ms) {
-  Machine& machine = CurrentMachine();
-  Result<std::string> host = machine.ResolvePath(windows_path);
-  if (!host.ok()) {
-    return host.status();
-  }
-  Result<EntryInfo> info = machine.fs().Stat(*host);
-  if (!info.ok() || info->kind != EntryKind::File) {
-    return Status::Error(kErrorFileNotFound, "program " + GbkToUtf8(windows_path));
-  }
-  std::vector<std::string> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(GbkToUtf8(argument));
-  }
-  SpawnOptions options;
-  options.environment_overrides.push_back("VEXA_MACHINE=" + machine.root());
-  Result<pid_t> child = SpawnProcess(*host, argv, options);
+  Result<pid_t> child = StartProgram(windows_path, arguments);
   if (!child.ok()) {
     return child.status();
   }
+  // A child process runs in real time whatever clock the machine keeps, so this wait does too.
   const int code = WaitForExit(*child, timeout_ms);
   if (code < 0) {
     ReapInBackground(*child);

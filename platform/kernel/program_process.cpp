@@ -8,6 +8,7 @@
 #include "platform/base/win_error.h"
 #include "platform/kernel/host_spawn.h"
 #include "platform/machine/machine.h"
+#include "platform/text/gbk.h"
 
 namespace plat {
 namespace {
@@ -43,11 +44,17 @@ Result<pid_t> StartProgram(const std::string& windows_program,
   }
   Result<EntryInfo> info = machine.fs().Stat(*host);
   if (!info.ok() || info->kind != EntryKind::File) {
-    return Status::Error(kErrorFileNotFound, "start " + windows_program + ": no such program");
+    return Status::Error(kErrorFileNotFound,
+                         "start " + GbkToUtf8(windows_program) + ": no such program");
+  }
+  // The machine's programs read their arguments as UTF-8, as a host program does.
+  std::vector<std::string> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(GbkToUtf8(argument));
   }
   SpawnOptions options;
   options.environment_overrides.push_back("VEXA_MACHINE=" + machine.root());
-  return SpawnProcess(*host, arguments, options);
+  return SpawnProcess(*host, argv, options);
 }
 
 Result<int> WaitForProgram(pid_t pid, DWORD timeout_ms) {

@@ -15,8 +15,8 @@
 
 namespace plat {
 
-// Starts the program at windows_program (GBK, resolved on the current machine) with arguments,
-// with VEXA_MACHINE naming the current machine. The caller owns the child: it waits for it with
+// Starts the program at windows_program (GBK, resolved on the current machine) with arguments
+// (GBK, argv[1] on; handed over as UTF-8), with VEXA_MACHINE naming the current machine. The caller owns the child: it waits for it with
 // WaitForProgram or ends it with EndProgram. Errors: kErrorFileNotFound when no file is there,
 // kErrorAccessDenied when it cannot be run.
 Result<pid_t> StartProgram(const std::string& windows_program,
