@@ -4,6 +4,8 @@
 #include "channel/update/zip_extractor.h"
 #include "platform/inet/url.h"
 #include "platform/kernel/machine_program.h"
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/profile_string.h"
 #include "platform/kernel/reboot.h"
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
@@ -284,16 +286,33 @@ void UpdateRun::RegisterFiles() {
   }
 }
 
+namespace {
+
+// A rename at the next start of the system: the NT family keeps it through MoveFileEx, the
+// Windows 9x family finds it in the [rename] section of wininit.ini ("NUL" deletes).
+plat::Status ReplaceAtReboot(plat::Machine& machine, const std::string& from, const std::string& to) {
+  if (machine.windows_version().platform == plat::WindowsVersion::kWindowsNT) {
+    return plat::RecordPendingRename(machine, plat::PendingRename{from, to});
+  }
+  const std::string wininit = machine.WindowsDirectory() + "\\wininit.ini";
+  if (!plat::WritePrivateProfileStringA("rename", to.empty() ? "NUL" : to.c_str(), from.c_str(),
+                                        wininit.c_str())) {
+    return plat::Status::Error(plat::GetLastError(), "write " + wininit);
+  }
+  return plat::Status::Ok();
+}
+
+}  // namespace
+
 plat::Status UpdateRun::ScheduleReplaceAtReboot() {
   plat::Machine& machine = Machine();
   for (const CUpdateItem& item : m_list.items()) {
     if (item.installed == "1") {
       continue;
     }
-    PLAT_RETURN_IF_ERROR(plat::RecordPendingRename(
-        machine, plat::PendingRename{StagedPath(item.name), SystemPath(item.name)}));
+    PLAT_RETURN_IF_ERROR(ReplaceAtReboot(machine, StagedPath(item.name), SystemPath(item.name)));
   }
-  PLAT_RETURN_IF_ERROR(plat::RecordPendingRename(machine, plat::PendingRename{SuccessMarkerPath(), ""}));
+  PLAT_RETURN_IF_ERROR(ReplaceAtReboot(machine, SuccessMarkerPath(), ""));
   auto marker = Host(SuccessMarkerPath());
   if (!marker.ok()) {
     return marker.status();

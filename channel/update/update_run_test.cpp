@@ -236,32 +236,40 @@ class UpdateRunFaultTest : private FaultyFiles, public UpdateRunTest {
   FaultyFileSystem& m_faulty = faulty;
 };
 
+// The NT family keeps the renames through MoveFileEx, the Windows 9x family in wininit.ini; a
+// reboot puts the file in place on both.
 TEST_F(UpdateRunFaultTest, AFileThatCannotBeReplacedWaitsForTheReboot) {
-  Release release = StandardRelease("reboot");
-  FaultPlan plan;
-  plan.ops = {plat::testing::FileOp::Rename};
-  plan.path_contains = "jupdate/Old.dll\n";
-  plan.error = plat::kErrorSharingViolation;
-  m_faulty.Arm(plan);
-  CUpdateList list;
-  ASSERT_TRUE(Run(release.manifest, &list).downloaded);
-  m_faulty.Disarm();
-  EXPECT_TRUE(list.reboot_needed());
-  EXPECT_TRUE(Installed("Old.dll") == release.old_files["Old.dll"]);
-  EXPECT_TRUE(Installed("Pack.dll") == release.new_files["Pack.dll"]);
-  EXPECT_EQ(Installed("jupdate\\success.txt"), "");
-  auto renames = plat::ListPendingRenames(m_machine.machine());
-  ASSERT_TRUE(renames.ok());
-  ASSERT_EQ(renames->size(), 2u);
-  EXPECT_EQ((*renames)[0].from, std::string(kSystem) + "jupdate\\Old.dll");
-  EXPECT_EQ((*renames)[0].to, std::string(kSystem) + "Old.dll");
-  EXPECT_EQ((*renames)[1].from, std::string(kSystem) + "jupdate\\success.txt");
-  EXPECT_EQ((*renames)[1].to, "");
+  for (const char* platform : {"NT", "9x"}) {
+    SCOPED_TRACE(platform);
+    ASSERT_TRUE(m_machine.machine().SetSetting("windows", "platform", platform).ok());
+    Release release = StandardRelease("reboot");
+    FaultPlan plan;
+    plan.ops = {plat::testing::FileOp::Rename};
+    plan.path_contains = "jupdate/Old.dll\n";
+    plan.error = plat::kErrorSharingViolation;
+    m_faulty.Arm(plan);
+    CUpdateList list;
+    ASSERT_TRUE(Run(release.manifest, &list).downloaded);
+    m_faulty.Disarm();
+    EXPECT_TRUE(list.reboot_needed());
+    EXPECT_TRUE(Installed("Old.dll") == release.old_files["Old.dll"]);
+    EXPECT_TRUE(Installed("Pack.dll") == release.new_files["Pack.dll"]);
+    EXPECT_EQ(Installed("jupdate\\success.txt"), "");
+    auto renames = plat::ListPendingRenames(m_machine.machine());
+    ASSERT_TRUE(renames.ok());
+    ASSERT_EQ(renames->size(), 2u);
+    EXPECT_EQ((*renames)[0].from, std::string(kSystem) + "jupdate\\Old.dll");
+    EXPECT_EQ((*renames)[0].to, std::string(kSystem) + "Old.dll");
+    EXPECT_EQ((*renames)[1].from, std::string(kSystem) + "jupdate\\success.txt");
+    EXPECT_EQ((*renames)[1].to, "");
+    std::ifstream wininit(m_machine.Host("C:\\WINDOWS\\wininit.ini"));
+    EXPECT_EQ(static_cast<bool>(wininit), std::string(platform) == "9x");
 
-  std::vector<std::string> outcome;
-  ASSERT_TRUE(plat::Reboot(m_machine.machine(), &outcome).ok());
-  EXPECT_TRUE(Installed("Old.dll") == release.new_files["Old.dll"]);
-  EXPECT_EQ(Installed("jupdate\\success.txt"), "<none>");
+    std::vector<std::string> outcome;
+    ASSERT_TRUE(plat::Reboot(m_machine.machine(), &outcome).ok());
+    EXPECT_TRUE(Installed("Old.dll") == release.new_files["Old.dll"]);
+    EXPECT_EQ(Installed("jupdate\\success.txt"), "<none>");
+  }
 }
 
 // Kills: a child process runs the whole update (manifest included) and is killed with SIGKILL
