@@ -1,6 +1,8 @@
-// The machine tool: makes an emulated machine, shows what it holds, and "reboots" it (carries out
-// the renames and deletions that programs left for the next start).
+// The machine tool: makes an emulated machine (with the system programs the suite calls), shows
+// what it holds, and "reboots" it (carries out the renames and deletions that programs left for
+// the next start).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,26 @@ int Show(plat::Machine& machine) {
   return 0;
 }
 
+// The programs Windows itself brings that the suite calls: regsvr32.exe, which the channel
+// control's updater registers downloaded libraries with. A program already there is kept.
+bool PlaceSystemPrograms(plat::Machine& machine) {
+  auto target = machine.ResolvePath(machine.SystemDirectory() + "\\regsvr32.exe");
+  if (!target.ok()) {
+    std::fprintf(stderr, "vexa-machine: %s\n", target.status().ToString().c_str());
+    return false;
+  }
+  std::error_code error;
+  if (std::filesystem::symlink_status(*target, error).type() != std::filesystem::file_type::not_found) {
+    return true;
+  }
+  std::filesystem::create_symlink(REGSVR32_FILE, *target, error);
+  if (error) {
+    std::fprintf(stderr, "vexa-machine: place regsvr32.exe: %s\n", error.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +93,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "create") {
+    if (!PlaceSystemPrograms(**machine)) {
+      return 1;
+    }
     std::printf("machine ready at %s\n", root.c_str());
     return Show(**machine);
   }
