@@ -61,7 +61,6 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline const HWND HWND_TOP = nullptr;
@@ -156,7 +155,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // insert_after: HWND_TOPMOST or HWND_NOTOPMOST set or clear WS_EX_TOPMOST and bring the window to
 // the top of its band, HWND_TOP brings it to the top of its band; SWP_NOZORDER, or the handle of
 // another window, leaves the order as it is. SWP_NOMOVE, SWP_NOSIZE, SWP_SHOWWINDOW and
-// SWP_HIDEWINDOW as on Windows; SWP_NOACTIVATE changes nothing here.
+// SWP_HIDEWINDOW as on Windows.
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
 // GWL_STYLE and GWL_EXSTYLE; 0 for another index or a dead handle.
 LONG GetWindowLongA(HWND hwnd, int index);
