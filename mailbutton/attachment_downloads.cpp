@@ -70,6 +70,18 @@ void MakeFolderTree(plat::FileSystem& fs, const std::string& host_folder) {
   }
 }
 
+// Centred on the screen (the screen's middle less half the window's size), at the top of the Z
+// order and shown, as the folder browser and the wait window are placed.
+void CentreOnScreen(plat::HWND window) {
+  plat::RECT rect;
+  if (!plat::GetWindowRect(window, &rect)) {
+    return;
+  }
+  const int x = plat::GetSystemMetrics(plat::SM_CXSCREEN) / 2 - (rect.right - rect.left) / 2;
+  const int y = plat::GetSystemMetrics(plat::SM_CYSCREEN) / 2 - (rect.bottom - rect.top) / 2;
+  plat::SetWindowPos(window, plat::HWND_TOP, x, y, 0, 0, plat::SWP_NOSIZE | plat::SWP_SHOWWINDOW);
+}
+
 // The wait window (template 204): made from its template and shown, but never put to the
 // front-end, since nobody acts in it and a script should not have to expect one per file.
 class CDownloadWaitDlg : public plat::Dialog {
@@ -85,6 +97,7 @@ class WaitWindow {
   WaitWindow() {
     if (m_dialog.Open()) {
       m_dialog.ShowWindow(plat::SW_SHOW);
+      CentreOnScreen(m_dialog.hwnd());
     }
     plat::MSG msg;
     while (plat::PeekMessageA(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
@@ -189,7 +202,7 @@ std::string AttachmentDownloads::SaveAsDialog(const std::string& default_name) {
 }
 
 std::string AttachmentDownloads::ChooseFolder(const std::string& title) {
-  std::string folder = plat::BrowseForFolder(m_owner, title, StartingFolder());
+  std::string folder = plat::BrowseForFolder(m_owner, title, StartingFolder(), &CentreOnScreen);
   if (!folder.empty()) {
     (void)WriteProductValue(kSavePathValue, folder, "");
   }

@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "mailbutton/dorvik_resources.h"
 #include "mailbutton/file_helpers.h"
 #include "mailbutton/testing/web_mail_server.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/dialog_test_support.h"
 #include "platform/testing/raw_http_server.h"
 #include "platform/testing/test_certificates.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/window.h"
 
 namespace dorvik {
 namespace {
@@ -171,6 +176,62 @@ TEST_F(DownloadsTest, OneSecondGenerationUrlIsFetchedBeforeTheUserIsAsked) {
 }
 
 // A machine with its own network settings, answered by a fake front-end.
+// The first shown top-level window (in Z order) that matches, or nullptr.
+plat::Window* ShownWindow(const std::function<bool(plat::Window&)>& matches) {
+  struct Search {
+    const std::function<bool(plat::Window&)>* matches;
+    plat::Window* found;
+  } search{&matches, nullptr};
+  plat::EnumWindows(
+      [](plat::HWND hwnd, plat::LPARAM lparam) {
+        auto* s = reinterpret_cast<Search*>(lparam);
+        plat::Window* window = plat::WindowFromHandle(hwnd);
+        if (window != nullptr && window->IsWindowVisible() && (*s->matches)(*window)) {
+          s->found = window;
+          return plat::kFalse;
+        }
+        return plat::kTrue;
+      },
+      reinterpret_cast<plat::LPARAM>(&search));
+  return search.found;
+}
+
+plat::RECT RectOf(plat::Window* window) {
+  plat::RECT rect{-1, -1, -1, -1};
+  if (window != nullptr) {
+    plat::GetWindowRect(window->hwnd(), &rect);
+  }
+  return rect;
+}
+
+// Notes where the folder browser stands while the person is asked for a folder.
+class PlacementFrontEnd : public plat::testing::FakeFrontEnd {
+ public:
+  plat::Result<std::string> ChooseFile(const plat::FileChoiceRequest& request) override {
+    if (request.kind == "Folder") {
+      browser = RectOf(ShownWindow(
+          [&](plat::Window& window) { return window.GetWindowText() == request.title; }));
+    }
+    return FakeFrontEnd::ChooseFile(request);
+  }
+  plat::RECT browser{-1, -1, -1, -1};
+};
+
+// A window whose posted message, when the wait window dispatches what is waiting, notes where the
+// wait window stands.
+class WaitWindowProbe : public plat::Window {
+ public:
+  WaitWindowProbe() : plat::Window(nullptr, 0, 0) {}
+  plat::LRESULT HandleMessage(plat::UINT, plat::WPARAM, plat::LPARAM) override {
+    wait_window = RectOf(ShownWindow([](plat::Window& window) {
+      auto* dialog = dynamic_cast<plat::Dialog*>(&window);
+      return dialog != nullptr && dialog->id() == kDownloadWaitDialogId;
+    }));
+    return 0;
+  }
+  plat::RECT wait_window{-1, -1, -1, -1};
+};
+
 class SettingsMachine {
  public:
   explicit SettingsMachine(const std::string& settings) : m_temp(Services(), settings) {
@@ -185,7 +246,7 @@ class SettingsMachine {
     auto listing = m_temp.machine().fs().ListFolder(m_temp.Host("C:\\Mail"));
     return listing.ok() ? listing->size() : 99;
   }
-  plat::testing::FakeFrontEnd front_end;
+  PlacementFrontEnd front_end;
 
  private:
   plat::testing::TempMachine m_temp;
@@ -223,6 +284,37 @@ TEST(DownloadPeersTest, HttpsServersAreVerified) {
   EXPECT_EQ(downloads.DownloadToFile(rogue.Url("b.txt"), "C:\\Mail\\b.txt", true),
             AttachmentDownloads::Outcome::Failed);
   EXPECT_EQ(machine.FilesInMail(), 1u);
+}
+
+TEST(DownloadPlacementTest, TheFolderBrowserAndTheWaitWindowStandInTheMiddleOfTheScreen) {
+  SettingsMachine machine("[screen]\nwidth=800\nheight=600\n");
+  WebMailServer server;
+  ASSERT_TRUE(server.Start());
+  server.AddDownload("/f/one.txt", std::string("1"), {});
+  server.AddDownload("/f/two.txt", std::string("2"), {});
+  machine.front_end.files = {"C:\\Mail"};
+  machine.front_end.box_answers = {plat::IDOK};
+  WaitWindowProbe probe;
+  ASSERT_TRUE(plat::PostMessageA(probe.hwnd(), plat::WM_USER, 0, 0));
+  std::vector<std::string> urls = {server.Url("f/one.txt"), server.Url("f/two.txt")};
+  std::vector<std::string> urls2;
+  AttachmentDownloads(nullptr).Download(urls, urls2);
+  EXPECT_EQ(ReadFileToString("C:\\Mail\\two.txt"), "2");
+  struct Case {
+    const char* window;
+    plat::RECT rect;
+    plat::RECT centred;
+  } cases[] = {
+      {"folder browser", machine.front_end.browser, {240, 100, 560, 500}},
+      // Template 204, 109 by 30 units of 宋体 10 point: 191 by 49 pixels.
+      {"wait window", probe.wait_window, {305, 276, 496, 325}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.rect.left, c.centred.left) << c.window;
+    EXPECT_EQ(c.rect.top, c.centred.top) << c.window;
+    EXPECT_EQ(c.rect.right, c.centred.right) << c.window;
+    EXPECT_EQ(c.rect.bottom, c.centred.bottom) << c.window;
+  }
 }
 
 }  // namespace

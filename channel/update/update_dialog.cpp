@@ -82,6 +82,7 @@ plat::BOOL CUpdateDlg::OnInitDialog() {
   m_bar->SetTextColour(plat::RGB(255, 255, 255));
   m_bar->SetCaption("正在下载更新文件，请稍候：");
   m_bar->SetPos(0);
+  plat::SetWindowPos(hwnd(), plat::HWND_TOPMOST, 0, 0, 0, 0, plat::SWP_NOMOVE | plat::SWP_NOSIZE);
   return plat::kTrue;
 }
 
@@ -125,5 +126,24 @@ void CUpdateDlg::OnTimer(plat::UINT_PTR id) {
   }
   EndDialog(plat::IDOK);
 }
+
+void CUpdateDlg::OnLButtonDown(plat::UINT /*flags*/, plat::POINT point) {
+  m_dragging = true;
+  m_drag_start = point;
+}
+
+void CUpdateDlg::OnMouseMove(plat::UINT /*flags*/, plat::POINT point) {
+  if (!m_dragging) {
+    return;
+  }
+  plat::RECT rect;
+  plat::GetWindowRect(hwnd(), &rect);
+  const int dx = point.x - m_drag_start.x;
+  const int dy = point.y - m_drag_start.y;
+  plat::MoveWindow(hwnd(), rect.left + dx, rect.top + dy, rect.right - rect.left,
+                   rect.bottom - rect.top, plat::kTrue);
+}
+
+void CUpdateDlg::OnLButtonUp(plat::UINT /*flags*/, plat::POINT /*point*/) { m_dragging = false; }
 
 }  // namespace vexaclient

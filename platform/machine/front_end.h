@@ -39,9 +39,11 @@ struct DialogView {
 };
 
 // One thing a person does in an open dialog. verb: "Type", "Click", "Tick", "Untick", "Pick",
-// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close", "Wait". target: a
-// control id in decimal, a sheet button name ("Next", "Back", "Finish", "Cancel"), or for "Wait"
-// the milliseconds to wait (empty: until the dialog ends by itself). text: the rest (GBK).
+// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag".
+// target: a control id in decimal, a sheet button name ("Next", "Back", "Finish", "Cancel"), for
+// "Wait" the milliseconds to wait (empty: until the dialog ends by itself), for "Drag" the x of
+// the client point pressed. text: the rest (GBK); for "Drag" "Y DX DY", the point's y and the
+// distance the pointer travels before the button is released.
 struct UserAction {
   std::string verb;
   std::string target;

@@ -122,7 +122,7 @@ ScriptLineKind KindOfVerb(const std::string& verb) {
     return ScriptLineKind::Folder;
   }
   for (const char* action : {"Type", "Click", "Tick", "Untick", "Pick", "PickAlso", "DoubleClick",
-                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait"}) {
+                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag"}) {
     if (verb == action) {
       return ScriptLineKind::Action;
     }
@@ -158,6 +158,27 @@ Result<ScriptLine> ParseScriptLine(const std::string& line, int number, ScriptLi
         (fields.Rest(&rest) && !GbkTrim(rest).empty())) {
       return bad("Wait takes a number of milliseconds or nothing");
     }
+    return parsed;
+  }
+  if (parsed.verb == "Drag") {
+    // Four numbers: the client point pressed (the target) and the distance moved (the text,
+    // written back with single spaces, "Y DX DY").
+    std::string numbers[4];
+    for (std::string& word : numbers) {
+      word = fields.Word();
+    }
+    std::string rest;
+    for (const std::string& word : numbers) {
+      if (!IsControlId(word)) {
+        return bad("Drag takes a client point and a distance: X Y DX DY");
+      }
+    }
+    if (fields.Rest(&rest) && !GbkTrim(rest).empty()) {
+      return bad("Drag takes a client point and a distance: X Y DX DY");
+    }
+    parsed.target = numbers[0];
+    parsed.text = numbers[1] + " " + numbers[2] + " " + numbers[3];
+    parsed.has_text = true;
     return parsed;
   }
   bool has_target = parsed.kind == ScriptLineKind::Dialog ||

@@ -60,6 +60,7 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
          "Key 1001 Enter\r\n"
          "Wait\n"
          "Wait 1500\n"
+         "Drag  10 5 -30  20\n"
          "Click 1\n"
          u8"MessageBox IDYES 您确认要选择当前组下的所有用户吗? \n"
          u8"File C:\\备份\\a.cer\n"
@@ -75,6 +76,7 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
       {"Key", "1001", "Enter"},
       {"Wait", "", ""},
       {"Wait", "1500", ""},
+      {"Drag", "10", "5 -30 20"},
       {"Click", "1", ""},
   };
   for (const UserAction& want : expected) {
@@ -193,6 +195,9 @@ TEST_F(ScriptedFrontEndTest, MalformedLinesAreErrorsNamingTheLine) {
       {"Wait soon", "number of milliseconds"},
       {"Wait -5", "number of milliseconds"},
       {"Wait 5 more", "number of milliseconds"},
+      {"Drag 10 5 30", "X Y DX DY"},
+      {"Drag 10 5 30 down", "X Y DX DY"},
+      {"Drag 10 5 30 20 1", "X Y DX DY"},
   };
   std::string script;
   for (const Case& c : cases) {

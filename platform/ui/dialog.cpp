@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog_internal.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/machine/front_end.h"
 #include "platform/ui/property_sheet.h"
 
@@ -222,6 +223,13 @@ LRESULT HandleDialogKey(Dialog& dialog, UINT vk) {
   return 0;
 }
 
+// The dialog manager converts a control's corner and its size each on its own, so a control's
+// right edge is its left edge plus its converted width.
+RECT ControlRect(const DialogTemplate& dialog, const ControlTemplate& control) {
+  const RECT corner = MapDialogUnits(dialog, RECT{control.x, control.y, control.cx, control.cy});
+  return RECT{corner.left, corner.top, corner.left + corner.right, corner.top + corner.bottom};
+}
+
 }  // namespace
 
 Dialog::Dialog(const ResourceModule& resources, int template_id, Window* parent)
@@ -241,6 +249,10 @@ bool Dialog::CreateFromTemplate() {
   m_controls.clear();
   m_template = t;
   ModifyStyle(style(), t->style);
+  // A new window: where the layer puts every dialog, on top of the others, not topmost.
+  ModifyStyleEx(ex_style(), 0);
+  set_window_rect(MapDialogUnits(*t, RECT{0, 0, t->cx, t->cy}));
+  BringToTop();
   SetWindowText(t->caption);
   m_focus = nullptr;
   m_def_id = 0;
@@ -249,6 +261,7 @@ bool Dialog::CreateFromTemplate() {
     if (control == nullptr) {
       continue;
     }
+    control->set_window_rect(ControlRect(*t, control_template));
     auto* button = dynamic_cast<ButtonControl*>(control.get());
     if (m_def_id == 0 && button != nullptr && button->IsDefault()) {
       m_def_id = control_template.id;
@@ -503,6 +516,20 @@ LRESULT Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SHOWWINDOW:
       OnShowWindow(wparam != 0 ? kTrue : kFalse, static_cast<UINT>(lparam));
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      const UINT flags = static_cast<UINT>(wparam);
+      if (message == WM_LBUTTONDOWN) {
+        OnLButtonDown(flags, point);
+      } else if (message == WM_MOUSEMOVE) {
+        OnMouseMove(flags, point);
+      } else {
+        OnLButtonUp(flags, point);
+      }
+      return 0;
+    }
     default:
       return Window::HandleMessage(message, wparam, lparam);
   }

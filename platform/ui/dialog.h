@@ -69,7 +69,7 @@ class Dialog : public Window {
   Dialog(const ResourceModule& resources, int template_id, Window* parent = nullptr);
   ~Dialog() override;
 
-  // Creates the dialog, runs OnInitDialog, shows it to the front-end and lets the front-end act
+  // Creates the dialog (at 0,0 with its template's size in pixels), runs OnInitDialog, shows it to the front-end and lets the front-end act
   // until EndDialog; returns the EndDialog result. -1 when the template is missing. An
   // unexpected dialog, an exhausted script or an action the dialog cannot take ends it with
   // IDCANCEL, and the front-end's transcript says why.
@@ -131,7 +131,7 @@ class Dialog : public Window {
   // Routes a control's WM_NOTIFY; returns the handler's result.
   LRESULT SendNotify(const Notification& notification);
   // A posted or sent window message (WM_COMMAND, WM_CLOSE, WM_KEYDOWN, WM_TIMER, WM_SHOWWINDOW,
-  // private messages).
+  // WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, private messages).
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   // A key or mouse message on its way to a control of this dialog; TRUE consumes it.
   virtual BOOL PreTranslateMessage(const MSG& msg);
@@ -158,6 +158,11 @@ class Dialog : public Window {
   // dialog's thread pumps: before each front-end action and through a script's "Wait"; they die
   // with the dialog's window.
   virtual void OnTimer(UINT_PTR /*id*/) {}
+  // Mouse messages that reach the dialog itself (not one of its controls): flags holds MK_LBUTTON
+  // while the left button is down, point is in the dialog's client coordinates.
+  virtual void OnLButtonDown(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnMouseMove(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
 
   // Makes the window and its controls from the template; false when the template is missing.
   bool CreateFromTemplate();

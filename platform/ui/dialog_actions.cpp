@@ -2,6 +2,8 @@
 // control exists, is visible, enabled and of the right kind), then written to the transcript, then
 // performed through the control's Person* call, so the transcript shows it before any message box
 // or dialog its handlers open.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/ui/dialog.h"
@@ -225,6 +227,101 @@ bool PerformAction(Dialog& dialog, const UserAction& action, const ActionTarget&
   return true;
 }
 
+// A drag: the client point pressed and the distance the pointer travels.
+struct DragPath {
+  POINT press{0, 0};
+  POINT distance{0, 0};
+};
+
+// "Drag X Y DX DY" arrives as target X and text "Y DX DY".
+bool ParseDrag(const UserAction& action, DragPath* drag) {
+  int values[4];
+  std::string rest = action.text + " ";
+  if (!detail::ParseControlId(action.target, &values[0])) {
+    return false;
+  }
+  for (int i = 1; i < 4; ++i) {
+    const std::size_t space = rest.find(' ');
+    if (space == std::string::npos || !detail::ParseControlId(rest.substr(0, space), &values[i])) {
+      return false;
+    }
+    rest.erase(0, space + 1);
+  }
+  *drag = DragPath{POINT{values[0], values[1]}, POINT{values[2], values[3]}};
+  return rest.empty();
+}
+
+bool Contains(const RECT& rect, POINT point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+         point.y < rect.bottom;
+}
+
+// Controls the mouse passes through to their dialog, as Windows' hit test answers
+// HTTRANSPARENT for them: static controls that do not notify, and group boxes.
+bool LetsTheMouseThrough(Window& control) {
+  constexpr DWORD kStaticNotifies = 0x0100;  // SS_NOTIFY
+  if (dynamic_cast<StaticControl*>(&control) != nullptr) {
+    return (control.style() & kStaticNotifies) == 0;
+  }
+  auto* button = dynamic_cast<ButtonControl*>(&control);
+  return button != nullptr && (button->style() & 0xF) == BS_GROUPBOX;
+}
+
+// The window of the dialog that a mouse message at a screen point reaches: a visible, enabled
+// control under it (a disabled one leaves it to the dialog), else the dialog; nullptr when the
+// point is outside the dialog, where the message goes to whatever window is there instead.
+Window* WindowAtPoint(Dialog& dialog, POINT screen) {
+  RECT dialog_rect;
+  if (!GetWindowRect(dialog.hwnd(), &dialog_rect) || !Contains(dialog_rect, screen)) {
+    return nullptr;
+  }
+  for (Window* control : dialog.Controls()) {
+    RECT rect;
+    if (control->IsWindowVisible() && control->IsWindowEnabled() &&
+        GetWindowRect(control->hwnd(), &rect) && Contains(rect, screen) &&
+        !LetsTheMouseThrough(*control)) {
+      return control;
+    }
+  }
+  return &dialog;
+}
+
+// One mouse message as the input system delivers it: to the window under the pointer, through
+// the dialog's PreTranslateMessage, with the point in that window's client coordinates.
+void SendMouse(Dialog& dialog, UINT message, WPARAM buttons, POINT screen) {
+  Window* target = WindowAtPoint(dialog, screen);
+  if (target == nullptr) {
+    return;
+  }
+  POINT client = screen;
+  ScreenToClient(target->hwnd(), &client);
+  MSG msg;
+  msg.hwnd = target->hwnd();
+  msg.message = message;
+  msg.wParam = buttons;
+  msg.lParam = MAKELPARAM(client.x, client.y);
+  if (!dialog.PreTranslateMessage(msg)) {
+    target->HandleMessage(message, msg.wParam, msg.lParam);
+  }
+}
+
+// The pointer travels in steps of at most one pixel on each axis, as a hand moves it, so a window
+// that follows its pointer keeps it inside, and one that does not loses it at its edge.
+void PerformDrag(Dialog& dialog, const DragPath& drag) {
+  POINT start = drag.press;
+  ClientToScreen(dialog.hwnd(), &start);
+  SendMouse(dialog, WM_LBUTTONDOWN, MK_LBUTTON, start);
+  const int steps = std::max(std::abs(drag.distance.x), std::abs(drag.distance.y));
+  POINT at = start;
+  for (int step = 1; step <= steps && dialog.created(); ++step) {
+    at = POINT{start.x + drag.distance.x * step / steps, start.y + drag.distance.y * step / steps};
+    SendMouse(dialog, WM_MOUSEMOVE, MK_LBUTTON, at);
+  }
+  if (dialog.created()) {
+    SendMouse(dialog, WM_LBUTTONUP, 0, at);
+  }
+}
+
 }  // namespace
 
 bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
@@ -235,6 +332,23 @@ bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
   if (action.verb == "Close") {
     detail::RecordEvent("Action", TranscriptCaption(), "Close", "done");
     HandleMessage(WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (action.verb == "Drag") {
+    const std::string line = detail::ActionText(action.verb, action.target, action.text);
+    DragPath drag;
+    if (!ParseDrag(action, &drag)) {
+      *why = line + ": Drag takes a client point and a distance: X Y DX DY";
+      return false;
+    }
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    if (!IsWindowVisible() || !Contains(client, drag.press)) {
+      *why = line + ": the point is not on the dialog";
+      return false;
+    }
+    detail::RecordEvent("Action", TranscriptCaption(), line, "done");
+    PerformDrag(*this, drag);
     return true;
   }
   ActionTarget target;

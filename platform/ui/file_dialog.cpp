@@ -9,6 +9,7 @@
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog_internal.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/machine/front_end.h"
 #include "platform/ui/message_box.h"
 
@@ -128,6 +129,17 @@ bool FitsNamesBuffer(const std::vector<std::string>& paths, DWORD max_file) {
   return needed <= max_file;
 }
 
+// The browser's own window while the person chooses: top-level, captioned with the title, of
+// a fixed size, where the layer puts every new window until its caller places it.
+class FolderBrowserWindow : public Window {
+ public:
+  explicit FolderBrowserWindow(const std::string& title)
+      : Window(nullptr, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU) {
+    SetWindowText(title);
+    set_window_rect(RECT{0, 0, kFolderBrowserWidth, kFolderBrowserHeight});
+  }
+};
+
 }  // namespace
 
 FileDialog::FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
@@ -232,6 +244,16 @@ std::string FileDialog::GetFileExt() const {
 
 std::string BrowseForFolder(Window* owner, const std::string& title,
                             const std::string& initial_folder) {
+  return BrowseForFolder(owner, title, initial_folder, BrowseInitialized());
+}
+
+std::string BrowseForFolder(Window* owner, const std::string& title,
+                            const std::string& initial_folder,
+                            const BrowseInitialized& on_initialized) {
+  FolderBrowserWindow window(title);
+  if (on_initialized) {
+    on_initialized(window.hwnd());
+  }
   FileChoiceRequest request;
   request.kind = "Folder";
   request.title = title;

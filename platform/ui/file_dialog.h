@@ -4,6 +4,7 @@
 // with OFN_FILEMUSTEXIST refuses a missing file; a refused answer asks the front-end again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,16 @@ class FileDialog {
 // person cancelled.
 std::string BrowseForFolder(Window* owner, const std::string& title,
                             const std::string& initial_folder = "");
+
+// The size of the browser's window in pixels.
+constexpr LONG kFolderBrowserWidth = 320;
+constexpr LONG kFolderBrowserHeight = 400;
+
+// BFFM_INITIALIZED: called with the browser's window once it exists, before the person chooses,
+// so the caller can place it. The window is gone when BrowseForFolder returns.
+using BrowseInitialized = std::function<void(HWND browser)>;
+std::string BrowseForFolder(Window* owner, const std::string& title,
+                            const std::string& initial_folder,
+                            const BrowseInitialized& on_initialized);
 
 }  // namespace plat

@@ -192,5 +192,20 @@ TEST_F(FileDialogTest, BrowseForFolder) {
   EXPECT_EQ(m_front_end.Texts("Note").size(), 1u);
 }
 
+TEST_F(FileDialogTest, TheBrowsersWindowExistsBeforeThePersonChooses) {
+  m_front_end.files = {"C:\\out"};
+  HWND browser = nullptr;
+  EXPECT_EQ(BrowseForFolder(nullptr, "选择备份位置", "", [&](HWND hwnd) {
+              browser = hwnd;
+              Window* window = WindowFromHandle(hwnd);
+              ASSERT_NE(window, nullptr);
+              EXPECT_EQ(window->GetWindowText(), "选择备份位置");
+              EXPECT_TRUE(m_front_end.file_requests.empty()) << "placed before the question";
+            }),
+            "C:\\out");
+  EXPECT_NE(browser, nullptr);
+  EXPECT_FALSE(IsWindow(browser)) << "the window goes with the browser";
+}
+
 }  // namespace
 }  // namespace plat

@@ -81,7 +81,8 @@ Window::Window(Window* parent, int id, DWORD style)
       m_id(id),
       m_style(style),
       m_enabled((style & WS_DISABLED) == 0),
-      m_thread_id(GetCurrentThreadId()) {
+      m_thread_id(GetCurrentThreadId()),
+      m_z_order(ui_internal::NextZOrder()) {
   static std::once_flag installed;
   std::call_once(installed, [] { SetWindowMessageHandler(&DispatchWindowMessage); });
   // A thread that makes a window gets a queue, as on Windows, so messages can be posted to it.
@@ -141,6 +142,35 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return kFalse;
   }
   return PostThreadWindowMessage(found->second.window->thread_id(), hwnd, message, wparam, lparam);
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
+  struct TopLevel {
+    HWND hwnd;
+    bool topmost;
+    std::uint64_t z_order;
+  };
+  std::vector<TopLevel> windows;
+  {
+    // Read under the registry's mutex, so no window ends while its placement is read.
+    std::lock_guard<std::mutex> guard(RegistryMutex());
+    for (const auto& entry : Registry()) {
+      Window* window = entry.second.window;
+      if (window->parent() == nullptr) {
+        windows.push_back({entry.first, (window->ex_style() & WS_EX_TOPMOST) != 0,
+                           window->z_order()});
+      }
+    }
+  }
+  std::sort(windows.begin(), windows.end(), [](const TopLevel& a, const TopLevel& b) {
+    return a.topmost != b.topmost ? a.topmost : a.z_order > b.z_order;
+  });
+  for (const TopLevel& window : windows) {
+    if (IsWindow(window.hwnd) && !proc(window.hwnd, lparam)) {
+      break;
+    }
+  }
+  return kTrue;
 }
 
 Window* GetFocusWindow() {

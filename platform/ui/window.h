@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/message_queue.h"
 
 namespace plat {
@@ -21,7 +22,24 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;  // wParam TRUE: shown
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+
+// Mouse messages: wParam holds the buttons down, lParam the point in the receiver's client
+// coordinates, x in the low and y in the high word, each a signed 16-bit number.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr LPARAM MAKELPARAM(int low, int high) {
+  return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) |
+                             static_cast<DWORD>(low & 0xFFFF));
+}
+constexpr int GET_X_LPARAM(LPARAM lparam) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lparam & 0xFFFF));
+}
+constexpr int GET_Y_LPARAM(LPARAM lparam) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((lparam >> 16) & 0xFFFF));
+}
 
 // Virtual keys a script can press.
 constexpr UINT VK_BACK = 0x08;
@@ -35,6 +53,21 @@ constexpr UINT VK_F5 = 0x74;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+
+// Placement (window_placement.cpp).
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_STYLE = -16;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 
 enum class ControlKind;
 
@@ -64,6 +97,17 @@ class Window {
   // A posted or sent message for this window; the default ignores it.
   virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Placement, readable and changeable from any thread. The rectangle is in screen coordinates
+  // for a top-level window and in its parent's client coordinates for a child. No non-client
+  // frame is emulated: the client area is the whole window. Changing it sends no message.
+  RECT window_rect() const;
+  void set_window_rect(const RECT& rect);
+  DWORD ex_style() const;
+  void ModifyStyleEx(DWORD remove, DWORD add);
+  // Where the window stands among its band (topmost or not): higher is nearer the top.
+  std::uint64_t z_order() const;
+  void BringToTop();
+
   // Keyboard focus of the window's top-level dialog moves to this window (when it is enabled
   // and visible; otherwise nothing happens). Returns the window that had it, or nullptr.
   Window* SetFocus();
@@ -83,6 +127,10 @@ class Window {
   bool m_enabled;
   bool m_visible = true;
   DWORD m_thread_id;
+  // Guarded by the placement lock of window_placement.cpp.
+  RECT m_rect{0, 0, 0, 0};
+  DWORD m_ex_style = 0;
+  std::uint64_t m_z_order;
 };
 
 // The live window of a handle; nullptr for a handle that names no live window.
@@ -94,6 +142,30 @@ BOOL IsWindow(HWND hwnd);
 // thread pumps. FALSE when hwnd names no live window (also when it is gone by then: the message is
 // dropped).
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Placement as Windows gives it. FALSE (with ERROR_INVALID_HANDLE) when hwnd names no live window
+// or an out-parameter is null.
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
+BOOL GetClientRect(HWND hwnd, RECT* rect);  // {0, 0, width, height}
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// x, y: the new top-left corner (screen coordinates, or the parent's client coordinates for a
+// child); repaint is accepted and ignored, nothing being drawn.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// insert_after: HWND_TOPMOST or HWND_NOTOPMOST set or clear WS_EX_TOPMOST and bring the window to
+// the top of its band, HWND_TOP brings it to the top of its band; SWP_NOZORDER, or the handle of
+// another window, leaves the order as it is. SWP_NOMOVE, SWP_NOSIZE, SWP_SHOWWINDOW and
+// SWP_HIDEWINDOW as on Windows.
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
+// GWL_STYLE and GWL_EXSTYLE; 0 for another index or a dead handle.
+LONG GetWindowLongA(HWND hwnd, int index);
+// SM_CXSCREEN, SM_CYSCREEN: the machine's [screen] width and height settings in pixels (default
+// 1024 by 768); 0 for another index.
+int GetSystemMetrics(int index);
+// Calls proc for every top-level window, in Z order (topmost windows first), until it answers
+// FALSE. Windows made or destroyed by proc are not seen or are skipped.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lparam);
 
 // The focus window of the calling thread's active dialog, or nullptr.
 Window* GetFocusWindow();

@@ -3,6 +3,7 @@
 // foreground state forget a window as it is destroyed. Not for code outside platform/ui.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/window.h"
@@ -12,6 +13,9 @@ namespace ui_internal {
 
 // The live windows whose parent is parent, oldest first.
 std::vector<Window*> ChildWindows(const Window* parent);
+
+// A new window's place in the Z order: above every window made or raised before it.
+std::uint64_t NextZOrder();
 
 // Called by ~Window: a destroyed window stops being the foreground window.
 void ForgetForegroundWindow(HWND hwnd);
