@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog_internal.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/machine/front_end.h"
 #include "platform/ui/property_sheet.h"
 
@@ -509,6 +510,15 @@ LRESULT Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 BOOL Dialog::PreTranslateMessage(const MSG& /*msg*/) { return kFalse; }
+
+std::shared_ptr<Raster> Dialog::ClientSurface() {
+  const DialogTemplate* t = m_resources.FindDialog(id());
+  if (m_surface == nullptr && t != nullptr) {
+    m_surface =
+        std::make_shared<Raster>(DialogUnitsToPixelsX(t->cx), DialogUnitsToPixelsY(t->cy));
+  }
+  return m_surface;
+}
 
 BOOL Dialog::OnInitDialog() {
   UpdateData(kFalse);
