@@ -85,9 +85,9 @@ void CEditAttachDlg::RefreshAttachList() {
   plat::ListBoxControl* list = GetListBox(kAttachListBox);
   if (list != nullptr) {
     list->ResetContent();
-    // At the end, so the list's sort style never reorders: item k is record k.
     TextMeasure measure(*list);
     int widest = 0;
+    // At the end, so the list's sort style never reorders: item k is record k.
     for (const AttachmentRecord& record : records()) {
       list->InsertString(-1, record.FileName);
       widest = std::max(widest, measure.Width(record.FileName));
