@@ -3,7 +3,9 @@
 
 #include "installer/own_folder.h"
 #include "platform/kernel/library_loader.h"
+#include "platform/ui/load_icon.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_paint.h"
 
 namespace vexasetup {
 namespace {
@@ -28,6 +30,7 @@ plat::ResourceModule MakeResources() {
       {kProgressId, plat::ControlKind::Progress, "", 15, 29, 290, 14, 0},
   };
   module.AddDialog(t);
+  module.AddIcon(plat::IconResource{kProgramIconId, 32, 32, plat::RGB(0, 84, 166)});
   return module;
 }
 
@@ -39,10 +42,29 @@ const plat::ResourceModule& SetupResources() {
 }
 
 SetupDialog::SetupDialog(SetupMode mode, SetupOptions options)
-    : plat::Dialog(SetupResources(), kSetupDialogId), m_mode(mode), m_options(std::move(options)) {}
+    : plat::Dialog(SetupResources(), kSetupDialogId),
+      m_mode(mode),
+      m_options(std::move(options)),
+      m_icon(plat::LoadIconResource(SetupResources(), kProgramIconId)) {}
+
+plat::LRESULT SetupDialog::HandleMessage(plat::UINT message, plat::WPARAM wparam,
+                                         plat::LPARAM lparam) {
+  switch (message) {
+    case plat::WM_PAINT:
+      OnPaint();
+      return 0;
+    case plat::WM_QUERYDRAGICON:
+      return reinterpret_cast<plat::LRESULT>(OnQueryDragIcon());
+    default:
+      return plat::Dialog::HandleMessage(message, wparam, lparam);
+  }
+}
 
 plat::BOOL SetupDialog::OnInitDialog() {
   plat::Dialog::OnInitDialog();
+  const auto icon = reinterpret_cast<plat::LPARAM>(m_icon.get());
+  HandleMessage(plat::WM_SETICON, plat::ICON_BIG, icon);
+  HandleMessage(plat::WM_SETICON, plat::ICON_SMALL, icon);
   if (plat::ProgressControl* progress = GetProgress(kProgressId)) {
     progress->SetRange32(0, 100);
   }
@@ -71,6 +93,24 @@ void SetupDialog::OnTimer(plat::UINT_PTR id) {
   plat::KillTimer(hwnd(), m_nTimer);
   m_nTimer = 0;
   Run();
+}
+
+void SetupDialog::OnPaint() {
+  if (!IsIconic()) {
+    plat::Dialog::HandleMessage(plat::WM_PAINT, 0, 0);
+    return;
+  }
+  plat::PAINTSTRUCT paint;
+  plat::HDC dc = plat::BeginPaint(hwnd(), &paint);
+  HandleMessage(plat::WM_ICONERASEBKGND, reinterpret_cast<plat::WPARAM>(dc), 0);
+  plat::SIZE icon{0, 0};
+  if (plat::GetIconSize(m_icon.get(), &icon)) {
+    const plat::RECT& client = paint.rcPaint;
+    const int x = (client.right - client.left - icon.cx + 1) / 2;
+    const int y = (client.bottom - client.top - icon.cy + 1) / 2;
+    plat::DrawIcon(dc, x, y, m_icon.get());
+  }
+  plat::EndPaint(hwnd(), &paint);
 }
 
 void SetupDialog::Run() {

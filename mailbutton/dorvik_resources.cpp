@@ -18,6 +18,11 @@ ControlTemplate Control(int id, ControlKind kind, const char* text, int x, int y
   return ControlTemplate{id, kind, text, x, y, cx, cy, style};
 }
 
+ControlTemplate Hidden(ControlTemplate control) {
+  control.visible = false;
+  return control;
+}
+
 DialogTemplate EditAttachTemplate() {
   DialogTemplate dialog;
   dialog.id = kEditAttachDialogId;
@@ -41,6 +46,7 @@ DialogTemplate EditAttachTemplate() {
               plat::LBS_SORT | plat::LBS_NOTIFY | plat::LBS_EXTENDEDSEL | kNoIntegralHeight |
                   kDisableNoScroll | plat::WS_VSCROLL | plat::WS_BORDER | plat::WS_TABSTOP),
       Control(kDeleteButton, ControlKind::Button, "删除", 232, 57, 48, 14, kButton),
+      Hidden(Control(kCheckVirusButton, ControlKind::Button, "检查病毒", 232, 73, 48, 14, kButton)),
       Control(plat::IDC_STATIC, ControlKind::Static, "现在附件总容量为:", 7, 147, 68, 8, 0),
       Control(kTotalLabel, ControlKind::Static, "0 K", 80, 148, 59, 8, 0),
       Control(plat::IDC_STATIC, ControlKind::Static,

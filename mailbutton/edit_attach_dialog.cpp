@@ -4,22 +4,46 @@
 // this far: the machine refuses such names, and the exchange refuses them again.)
 #include "mailbutton/edit_attach_dialog.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "mailbutton/dorvik_resources.h"
 #include "mailbutton/file_helpers.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_paint.h"
 
 namespace dorvik {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 60;
 constexpr plat::DWORD kNamesBufferBytes = 2080;
+constexpr int kListStorageItems = 8;
+constexpr int kListStorageItemBytes = 160;
 
 int Ask(const std::string& text, const std::string& caption, plat::UINT buttons) {
   return plat::MessageBoxA(nullptr, text.c_str(), caption.c_str(), buttons);
 }
+
+// Widths in pixels of texts, measured with a device context of the window that shows them.
+class TextMeasure {
+ public:
+  explicit TextMeasure(plat::Window& window)
+      : m_hwnd(window.hwnd()), m_dc(plat::GetDC(m_hwnd)) {}
+  ~TextMeasure() { plat::ReleaseDC(m_hwnd, m_dc); }
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+
+  int Width(const std::string& text) const {
+    plat::SIZE size{0, 0};
+    plat::GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  }
+
+ private:
+  plat::HWND m_hwnd;
+  plat::HDC m_dc;
+};
 
 }  // namespace
 
@@ -28,6 +52,9 @@ CEditAttachDlg::CEditAttachDlg(plat::Window* parent)
 
 plat::BOOL CEditAttachDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
+  if (plat::ListBoxControl* list = GetListBox(kAttachListBox)) {
+    list->InitStorage(kListStorageItems, kListStorageItemBytes);
+  }
   RefreshAttachList();
   return plat::kTrue;
 }
@@ -47,6 +74,10 @@ plat::BOOL CEditAttachDlg::OnCommand(int id, plat::UINT code) {
     OnDelete();
     return plat::kTrue;
   }
+  if (id == kPendingCombo && code == plat::CBN_DROPDOWN) {
+    OnComboDropDown();
+    return plat::kTrue;
+  }
   return plat::Dialog::OnCommand(id, code);
 }
 
@@ -54,10 +85,14 @@ void CEditAttachDlg::RefreshAttachList() {
   plat::ListBoxControl* list = GetListBox(kAttachListBox);
   if (list != nullptr) {
     list->ResetContent();
+    TextMeasure measure(*list);
+    int widest = 0;
     // At the end, so the list's sort style never reorders: item k is record k.
     for (const AttachmentRecord& record : records()) {
       list->InsertString(-1, record.FileName);
+      widest = std::max(widest, measure.Width(record.FileName));
     }
+    list->SetHorizontalExtent(widest);
   }
   std::int64_t total = 0;  // sizes of several attachments may pass 2 GiB together
   for (const AttachmentRecord& record : records()) {
@@ -80,6 +115,22 @@ void CEditAttachDlg::RefillPending() {
   if (!m_pendingFiles.empty()) {
     combo->SetCurSel(0);
   }
+}
+
+void CEditAttachDlg::OnComboDropDown() {
+  plat::ComboBoxControl* combo = GetComboBox(kPendingCombo);
+  if (combo == nullptr) {
+    return;
+  }
+  TextMeasure measure(*combo);
+  int widest = 0;
+  for (int i = 0; i < combo->GetCount(); ++i) {
+    std::string text;
+    combo->GetLBText(i, &text);
+    widest = std::max(widest, measure.Width(text));
+  }
+  // The list may widen to show long paths whole, but never past the instruction line.
+  combo->SetDroppedWidth(std::min(widest, measure.Width(GetDlgItemText(kNoteLabel))));
 }
 
 void CEditAttachDlg::OnChoose() {
@@ -140,6 +191,9 @@ void CEditAttachDlg::OnRemove() {
     }
   }
   RefillPending();
+  if (!m_pendingFiles.empty()) {
+    combo->SetEditSel(0, -1);
+  }
 }
 
 void CEditAttachDlg::OnAdd() {

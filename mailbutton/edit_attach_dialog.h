@@ -27,6 +27,7 @@ class CEditAttachDlg : public plat::Dialog {
   void OnRemove();
   void OnAdd();
   void OnDelete();
+  void OnComboDropDown();
   void AddOneFile(const std::string& path);
   void RefreshAttachList();
 

@@ -142,5 +142,78 @@ TEST_F(EditAttachTest, AServerThatKeepsAddingMatchingRecordsCannotHoldTheDelete)
   EXPECT_EQ(hostile.Requests().size(), 2u) << "at most one walk over the list as it was";
 }
 
+TEST_F(EditAttachTest, TheVirusCheckButtonIsThereButNoPersonCanPressIt) {
+  CEditAttachDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  plat::ButtonControl* check = dialog.GetButton(kCheckVirusButton);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->GetWindowText(), "检查病毒");
+  EXPECT_FALSE(check->IsWindowVisible());
+  Act({"Click 207"});
+  dialog.RunFrontEndActions();
+  EXPECT_TRUE(dialog.ended());
+  EXPECT_EQ(dialog.result(), plat::IDCANCEL);
+  ASSERT_EQ(m_front_end.Texts("Note").size(), 1u);
+  EXPECT_NE(m_front_end.Texts("Note")[0].find("207 is hidden"), std::string::npos);
+}
+
+TEST_F(EditAttachTest, TheListScrollsAcrossItsWidestNameAsTheServerNowListsIt) {
+  m_server.Store("a.txt", "1");
+  m_server.Store("附件说明.doc", "22");
+  CEditAttachDlg dialog;
+  dialog.SetServerUrl(m_server.Url("attach"));
+  dialog.records() = {{"a.txt", "att1", 1, 1}, {"附件说明.doc", "att2", 2, 2}};
+  ASSERT_TRUE(dialog.Create());
+  plat::ListBoxControl* list = dialog.GetListBox(kAttachListBox);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetHorizontalExtent(), 12 * 6) << "four double-byte characters and .doc";
+  Act({"Pick 204 附件说明.doc", "Click 206"});
+  dialog.RunFrontEndActions();
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetHorizontalExtent(), 5 * 6) << "measured again after the delete";
+}
+
+TEST_F(EditAttachTest, TheDropDownWidensToTheWidestPathUpToTheInstructionLine) {
+  const std::string mid = "C:\\up\\二零二六年项目计划书第二版修订稿.doc";  // 42 bytes
+  const std::string wide =
+      "C:\\up\\附件资料\\二零二六年度项目计划书第二版修订稿最终定稿确认存档备份.doc";  // 73
+  EXPECT_TRUE(m_temp.machine().fs().CreateFolder(m_temp.Host("C:\\up\\附件资料")).ok());
+  Put(mid, "m");
+  Put(wide, "w");
+  CEditAttachDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  plat::ComboBoxControl* combo = dialog.GetComboBox(kPendingCombo);
+  ASSERT_NE(combo, nullptr);
+  const int instruction_line = 68 * 6;  // 32 double-byte characters and "Ctrl"
+  struct Case {
+    std::string chosen;
+    int dropped_width;
+    const char* why;
+  } cases[] = {
+      {"C:\\up\\a.txt", 154 * 6 / 4, "never narrower than the combo box"},
+      {mid, 42 * 6, "the widest path, double-byte characters twice as wide"},
+      {wide, instruction_line, "no wider than the instruction line"},
+  };
+  for (const Case& c : cases) {
+    m_front_end.files.push_back(c.chosen);
+    Act({"Click 202", "Pick 211 C:\\up\\a.txt"});
+    dialog.RunFrontEndActions();
+    ASSERT_FALSE(dialog.ended());
+    EXPECT_EQ(combo->GetDroppedWidth(), c.dropped_width) << c.why;
+  }
+
+  // Remove refills the combo box and leaves its first path selected whole, ready to be typed
+  // over, although the focus is on the Remove button.
+  Act({"Pick 211 " + mid, "Click 212"});
+  dialog.RunFrontEndActions();
+  EXPECT_EQ(dialog.pending_files(), (std::vector<std::string>{"C:\\up\\a.txt", wide}));
+  EXPECT_EQ(combo->GetWindowText(), "C:\\up\\a.txt");
+  int start = -1;
+  int end = -1;
+  combo->GetEditSel(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 11);
+}
+
 }  // namespace
 }  // namespace dorvik

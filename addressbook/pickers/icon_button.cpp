@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "channel/mem_dc.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/load_icon.h"
 
 namespace addressbook {
@@ -13,11 +14,6 @@ using plat::COLORREF;
 using plat::HDC;
 using plat::RECT;
 
-// The 9-point dialog font: dialog units to pixels, and the size of one byte of text.
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 12;
-constexpr int kTextByteWidth = 6;
-constexpr int kTextHeight = 12;
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   plat::HBRUSH brush = plat::CreateSolidBrush(colour);
@@ -137,7 +133,9 @@ plat::SIZE CIconButton::PixelSize() const {
   }
   for (const plat::ControlTemplate& t : m_dialog->dialog_template().controls) {
     if (t.id == m_button->id()) {
-      return plat::SIZE{t.cx * kBaseUnitX / 4, t.cy * kBaseUnitY / 8};
+      const plat::RECT size =
+          plat::MapDialogUnits(m_dialog->dialog_template(), plat::RECT{0, 0, t.cx, t.cy});
+      return plat::SIZE{size.right, size.bottom};
     }
   }
   return plat::SIZE{0, 0};
@@ -249,10 +247,11 @@ void CIconButton::DrawItem(const DrawItemStruct& request) {
     if (pressed) {
       caption = RECT{caption.left + 1, caption.top + 1, caption.right + 1, caption.bottom + 1};
     }
-    const int text_width = static_cast<int>(text.size()) * kTextByteWidth;
-    const int left = caption.left + (caption.right - caption.left - text_width) / 2;
-    const int top = caption.top + (caption.bottom - caption.top - kTextHeight) / 2;
-    RECT centred{left, top, left + text_width, top + kTextHeight};
+    plat::SIZE extent{0, 0};
+    plat::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    const int left = caption.left + (caption.right - caption.left - extent.cx) / 2;
+    const int top = caption.top + (caption.bottom - caption.top - extent.cy) / 2;
+    RECT centred{left, top, left + extent.cx, top + extent.cy};
     plat::SetBkMode(dc, plat::TRANSPARENT);
     plat::SetTextColor(dc, disabled ? plat::GetSysColor(plat::COLOR_GRAYTEXT)
                                     : active ? m_active_fg : m_idle_fg);

@@ -5,8 +5,6 @@ namespace {
 
 constexpr char kNameHeader[] = "用户名";    // string 101
 constexpr char kPlaceHeader[] = "所属位置";  // string 102
-// The list's string width of a header, as the 9-point font measures it: six pixels a byte.
-constexpr int kPixelsPerByte = 6;
 
 }  // namespace
 
@@ -42,8 +40,8 @@ plat::BOOL CSearchResultDlg::OnInitDialog() {
   plat::ListViewControl* list = GetListView(IDC_RESULT_LIST);
   const std::string name(kNameHeader);
   const std::string place(kPlaceHeader);
-  list->InsertColumn(0, name, 4 * static_cast<int>(name.size()) * kPixelsPerByte);
-  list->InsertColumn(1, place, 4 * static_cast<int>(place.size()) * kPixelsPerByte);
+  list->InsertColumn(0, name, 4 * list->GetStringWidth(name));
+  list->InsertColumn(1, place, 4 * list->GetStringWidth(place));
   for (std::size_t i = 0; i < m_rows.size(); ++i) {
     const int row = list->InsertItem(static_cast<int>(i), m_rows[i].name);
     list->SetItemText(row, 1, m_rows[i].place);

@@ -43,6 +43,7 @@ constexpr WinError kErrorRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT: a h
 constexpr WinError kErrorKeyDeleted = 1018;      // ERROR_KEY_DELETED: key marked for deletion
 constexpr WinError kErrorChildMustBeVolatile = 1021;
 constexpr WinError kErrorCancelled = 1223;
+constexpr WinError kErrorInvalidWindowHandle = 1400;
 constexpr WinError kErrorInvalidThreadId = 1444;
 
 // The Windows names of the codes, for Windows-shaped callers that compare an LSTATUS or the last

@@ -485,4 +485,20 @@ BOOL DrawState(HDC hdc, HICON hicon, int x, int y, UINT flags) {
   return kTrue;
 }
 
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawState(dc, icon, x, y, DSS_NORMAL); }
+
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* size) {
+  if (Lookup<DeviceContextObject>(hdc) == nullptr) {
+    return kFalse;
+  }
+  if (count < 0 || size == nullptr || (text == nullptr && count > 0)) {
+    SetLastError(kErrorInvalidParameter);
+    return kFalse;
+  }
+  // In the fixed-pitch dialog font a double-byte character is as wide as its two bytes, so the
+  // width follows the byte count whatever the characters are.
+  *size = SIZE{static_cast<LONG>(count) * kDialogFontCharWidth, kDialogFontHeight};
+  return kTrue;
+}
+
 }  // namespace plat

@@ -139,6 +139,24 @@ BOOL GetIconSize(HICON icon, SIZE* size);
 // Draws the icon in its own size with its top left at (x, y); DSS_DISABLED gives the embossed
 // disabled look in the button highlight and shadow colours.
 BOOL DrawState(HDC dc, HICON icon, int x, int y, UINT flags);
+// DrawState without flags.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
+// An icon handle with one owner, destroyed when it goes.
+struct IconDestroyer {
+  void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+using UniqueIcon = std::unique_ptr<HICON__, IconDestroyer>;
+
+// The machine's one font, the dialog font (宋体, 9 point at 96 dots per inch). Every DC measures
+// and places text in it. It is fixed-pitch: a double-byte GBK character is exactly twice as wide
+// as a single-byte one. Its width and height are also the base units of every dialog.
+constexpr int kDialogFontCharWidth = 6;  // pixels of a single-byte character
+constexpr int kDialogFontHeight = 12;    // pixels of a line
+
+// The size in pixels of count bytes of GBK text in the DC's font. FALSE for a bad handle (last error 6) or a bad
+// argument: count < 0, no size, no text for count > 0 (last error 87).
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, SIZE* size);
 
 // The colour of a display element: the machine's [colors] setting of that element ("R G B", under
 // the name Windows gives it in Control Panel\Colors, e.g. ButtonFace), else the classic scheme's.

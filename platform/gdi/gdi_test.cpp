@@ -31,6 +31,36 @@ TEST(GdiTest, WrongOrClosedHandlesFail) {
   EXPECT_EQ(CreateCompatibleBitmap(dc, 2, 2), nullptr);
 }
 
+TEST(GdiTest, TextIsMeasuredInTheFixedPitchDialogFont) {
+  struct Case {
+    const char* text;
+    int count;
+    LONG width;
+  } cases[] = {
+      {"", 0, 0},
+      {"a.txt", 5, 30},
+      {"附件", 4, 24},              // double-byte characters are twice as wide
+      {"C:\\附件\\a.doc", 13, 78},  // mixed
+      {"附件", 2, 12},              // count cuts the text
+      {"a\x81", 2, 12},            // a lead byte without its trail byte
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const Case& c : cases) {
+    SIZE size{-1, -1};
+    ASSERT_EQ(GetTextExtentPoint32A(dc, c.text, c.count, &size), kTrue) << c.text;
+    EXPECT_EQ(size.cx, c.width) << c.text;
+    EXPECT_EQ(size.cy, kDialogFontHeight) << c.text;
+  }
+  SIZE size{0, 0};
+  EXPECT_EQ(GetTextExtentPoint32A(dc, "a", -1, &size), kFalse);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(kErrorInvalidParameter));
+  EXPECT_EQ(GetTextExtentPoint32A(dc, nullptr, 1, &size), kFalse);
+  EXPECT_EQ(GetTextExtentPoint32A(dc, "a", 1, nullptr), kFalse);
+  EXPECT_EQ(DeleteDC(dc), kTrue);
+  EXPECT_EQ(GetTextExtentPoint32A(dc, "a", 1, &size), kFalse);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(kErrorInvalidHandle));
+}
+
 TEST(GdiTest, SelectedBitmapOutlivesItsDeletedHandle) {
   auto screen = std::make_shared<Raster>(4, 4);
   HDC dc = CreateSurfaceDC(screen);

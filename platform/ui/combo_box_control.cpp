@@ -6,11 +6,14 @@
 
 #include "platform/text/gbk.h"
 #include "platform/ui/control_support.h"
+#include "platform/ui/dialog_units.h"
 
 namespace plat {
 
 ComboBoxControl::ComboBoxControl(Window* parent, const ControlTemplate& t)
-    : Window(parent, t.id, t.style), m_items((t.style & CBS_SORT) != 0) {
+    : Window(parent, t.id, t.style),
+      m_items((t.style & CBS_SORT) != 0),
+      m_width(DialogUnitsToPixelsX(t.cx)) {
   m_text = t.text;
 }
 
@@ -31,6 +34,7 @@ void ComboBoxControl::ResetContent() {
   m_items.Reset();
   m_selection = -1;
   m_text.clear();
+  m_sel_start = m_sel_end = 0;
 }
 
 int ComboBoxControl::FindString(int start, const std::string& prefix) const {
@@ -47,10 +51,16 @@ int ComboBoxControl::SetCurSel(int index) {
     // As CB_SETCURSEL: -1 or a bad index clears the selection and the field, and answers CB_ERR.
     m_selection = -1;
     m_text.clear();
+    m_sel_start = m_sel_end = 0;
     return CB_ERR;
   }
   m_selection = index;
   m_text = text;
+  // As the combo box puts an item into its field: selected whole for a person typing over it
+  // when the box has the focus, else with the caret at the start.
+  const bool focused = GetFocusWindow() == this;
+  m_sel_start = 0;
+  m_sel_end = focused ? static_cast<int>(m_text.size()) : 0;
   return index;
 }
 
@@ -62,6 +72,36 @@ int ComboBoxControl::SelectString(int start, const std::string& prefix) {
   return SetCurSel(found);
 }
 
+int ComboBoxControl::SetEditSel(int start, int end) {
+  if (!HasEditField()) {
+    return CB_ERR;
+  }
+  ui_internal::SelectInText(static_cast<int>(m_text.size()), start, end, &m_sel_start,
+                            &m_sel_end);
+  return kTrue;
+}
+
+void ComboBoxControl::GetEditSel(int* start, int* end) const {
+  if (start != nullptr) {
+    *start = m_sel_start;
+  }
+  if (end != nullptr) {
+    *end = m_sel_end;
+  }
+}
+
+int ComboBoxControl::SetDroppedWidth(int width) {
+  if (width < 0) {
+    return CB_ERR;
+  }
+  m_dropped_width = width;
+  return GetDroppedWidth();
+}
+
+int ComboBoxControl::GetDroppedWidth() const {
+  return m_dropped_width > m_width ? m_dropped_width : m_width;
+}
+
 bool ComboBoxControl::PersonType(const std::string& text) {
   if (!ui_internal::PersonCanReach(*this) || !HasEditField()) {
     return false;
@@ -69,6 +109,7 @@ bool ComboBoxControl::PersonType(const std::string& text) {
   SetFocus();
   m_text = GbkCut(text, static_cast<std::size_t>(m_limit));
   m_selection = -1;
+  m_sel_start = m_sel_end = static_cast<int>(m_text.size());
   NotifyParentCommand(CBN_EDITCHANGE);
   return true;
 }
@@ -82,6 +123,8 @@ bool ComboBoxControl::PersonPick(const std::string& text) {
     m_items.GetText(i, &item);
     if (item == text) {
       SetFocus();
+      // The parent hears of the drop-down before the list shows, so it can still size the list.
+      NotifyParentCommand(CBN_DROPDOWN);
       SetCurSel(i);
       NotifyParentCommand(CBN_SELCHANGE);
       return true;

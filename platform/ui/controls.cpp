@@ -24,6 +24,21 @@ bool PersonCanReach(const Window& control) {
   return control.IsWindowEnabled() && control.IsWindowVisible();
 }
 
+void SelectInText(int length, int start, int end, int* sel_start, int* sel_end) {
+  if (start < 0) {
+    *sel_start = *sel_end;
+    return;
+  }
+  if (end < 0 || end > length) {
+    end = length;
+  }
+  if (start > length) {
+    start = length;
+  }
+  *sel_start = start < end ? start : end;
+  *sel_end = start < end ? end : start;
+}
+
 int CompareNoCase(const std::string& a, const std::string& b) {
   std::string la = GbkAsciiLower(a);
   std::string lb = GbkAsciiLower(b);
@@ -43,7 +58,9 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace ui_internal
 
-std::unique_ptr<Window> CreateControl(Window* parent, const ControlTemplate& t) {
+namespace {
+
+std::unique_ptr<Window> MakeControl(Window* parent, const ControlTemplate& t) {
   switch (t.kind) {
     case ControlKind::Static: return std::make_unique<StaticControl>(parent, t);
     case ControlKind::Edit: return std::make_unique<EditControl>(parent, t);
@@ -55,6 +72,16 @@ std::unique_ptr<Window> CreateControl(Window* parent, const ControlTemplate& t) 
     case ControlKind::Progress: return std::make_unique<ProgressControl>(parent, t);
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> CreateControl(Window* parent, const ControlTemplate& t) {
+  std::unique_ptr<Window> control = MakeControl(parent, t);
+  if (control != nullptr && !t.visible) {
+    control->ShowWindow(SW_HIDE);
+  }
+  return control;
 }
 
 }  // namespace plat

@@ -23,6 +23,7 @@ constexpr UINT LBN_DBLCLK = 2;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_DBLCLK = 2;
 constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_DROPDOWN = 7;
 // Notification codes (WM_NOTIFY).
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
@@ -34,6 +35,7 @@ constexpr UINT TVN_ITEMEXPANDING = static_cast<UINT>(-405);
 constexpr UINT TVN_ITEMEXPANDED = static_cast<UINT>(-406);
 
 constexpr int LB_ERR = -1;
+constexpr int LB_ERRSPACE = -2;
 constexpr int CB_ERR = -1;
 constexpr int BST_UNCHECKED = 0;
 constexpr int BST_CHECKED = 1;
@@ -175,17 +177,32 @@ class ComboBoxControl final : public Window {
   int SelectString(int start, const std::string& prefix);
   void LimitText(int bytes) { m_limit = bytes > 0 ? bytes : 30000; }
   bool HasEditField() const { return (style() & 0x3) != CBS_DROPDOWNLIST; }
+  // The edit field's selection (CB_SETEDITSEL): start -1 removes it, end -1 reaches the end of
+  // the text. CB_ERR for a drop-down list, which has no edit field; else TRUE. Copying an
+  // item into the field (SetCurSel) selects the whole text when the combo box has the focus,
+  // and puts the caret at the start when it has not.
+  int SetEditSel(int start, int end);
+  void GetEditSel(int* start, int* end) const;
+  // The least width in pixels of the drop-down list (CB_SETDROPPEDWIDTH); the list is never
+  // narrower than the combo box itself. The list's width, or CB_ERR for a negative width.
+  int SetDroppedWidth(int width);
+  int GetDroppedWidth() const;  // CB_GETDROPPEDWIDTH
 
   // A person types into the edit field (refused for a drop-down list): the selection is cleared;
   // CBN_EDITCHANGE.
   bool PersonType(const std::string& text);
-  // A person picks the item whose whole text is text: CBN_SELCHANGE. False when there is none.
+  // A person drops the list down (CBN_DROPDOWN) and picks the item whose whole text is text:
+  // CBN_SELCHANGE. False, with nothing sent, when there is none.
   bool PersonPick(const std::string& text);
 
  private:
   ItemList m_items;
   int m_selection = -1;
   int m_limit = 30000;
+  int m_sel_start = 0;
+  int m_sel_end = 0;
+  int m_width = 0;  // pixels, from the template
+  int m_dropped_width = 0;
 };
 
 class ListBoxControl final : public Window {
@@ -214,6 +231,13 @@ class ListBoxControl final : public Window {
   int GetSelCount() const;
   std::vector<int> GetSelItems() const;
   int GetCaretIndex() const { return m_caret; }
+  // LB_INITSTORAGE: room for items more items holding bytes bytes of text. The list grows as
+  // items come, so this only answers the number of items that fit without another request:
+  // the items held plus items; LB_ERRSPACE for a negative request or one past the int range.
+  int InitStorage(int items, int bytes);
+  // The width in pixels the list scrolls across (LB_SETHORIZONTALEXTENT), 0 until set.
+  void SetHorizontalExtent(int pixels) { m_horizontal_extent = pixels > 0 ? pixels : 0; }
+  int GetHorizontalExtent() const { return m_horizontal_extent; }
 
   // A person clicks the item whose text is text (also_keep: with Ctrl, extended selection keeps
   // the other selected items): LBN_SELCHANGE when the box has LBS_NOTIFY. False when none.
@@ -225,6 +249,7 @@ class ListBoxControl final : public Window {
   ItemList m_items;
   std::vector<bool> m_selected;  // parallel to the items
   int m_caret = -1;
+  int m_horizontal_extent = 0;
 };
 
 class ListViewControl final : public Window {
@@ -250,6 +275,8 @@ class ListViewControl final : public Window {
   int GetNextItem(int start, int flags) const;
   int GetSelectedCount() const;
   BOOL EnsureVisible(int index, BOOL partial_ok);
+  // The width in pixels of text in the list's font (LVM_GETSTRINGWIDTH).
+  int GetStringWidth(const std::string& text) const;
 
   // A person clicks the row whose first column is text (single selection: only that row stays
   // selected; also_keep with Ctrl keeps the others): LVN_ITEMCHANGED per changed row, NM_CLICK.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,8 @@ TEST_F(ControlsTest, ComboPersonTypeAndPick) {
   ASSERT_TRUE(combo.PersonType("a中文"));
   EXPECT_EQ(combo.GetWindowText(), "a中") << "cut at the limit on a character boundary";
   EXPECT_EQ(combo.GetCurSel(), -1);
-  EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{"10:1", "10:5"}));
+  // The drop-down comes first, so the parent can size the list before it shows.
+  EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{"10:7", "10:1", "10:5"}));
   EXPECT_EQ(m_dialog.focus(), &combo);
 
   ComboBoxControl list(&m_dialog, Template(ControlKind::ComboBox, 11, CBS_DROPDOWNLIST));
@@ -159,6 +161,53 @@ TEST_F(ControlsTest, ComboPersonTypeAndPick) {
   list.AddString("x");
   list.EnableWindow(false);
   EXPECT_FALSE(list.PersonPick("x"));
+}
+
+TEST_F(ControlsTest, ComboEditSelectionFollowsTheFocusAndCBSetEditSel) {
+  ComboBoxControl combo(&m_dialog, Template(ControlKind::ComboBox, 10, CBS_DROPDOWN));
+  combo.AddString("alpha");
+  combo.AddString("beta");
+  auto selection = [&combo]() {
+    int start = -9;
+    int end = -9;
+    combo.GetEditSel(&start, &end);
+    return std::to_string(start) + "-" + std::to_string(end);
+  };
+  combo.SetCurSel(0);
+  EXPECT_EQ(selection(), "0-0") << "without the focus the caret goes to the start";
+  struct Case {
+    int start;
+    int end;
+    const char* selected;
+  } cases[] = {
+      {0, -1, "0-5"},   // the whole text
+      {-1, 0, "5-5"},   // the selection goes, the caret stays
+      {3, 1, "1-3"},    // given backwards
+      {2, 99, "2-5"},   // past the end
+      {99, 99, "5-5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(combo.SetEditSel(c.start, c.end), kTrue);
+    EXPECT_EQ(selection(), c.selected) << c.start << "," << c.end;
+  }
+  combo.SetFocus();
+  combo.SetCurSel(1);
+  EXPECT_EQ(selection(), "0-4") << "with the focus the item's text is selected whole";
+
+  ComboBoxControl list(&m_dialog, Template(ControlKind::ComboBox, 11, CBS_DROPDOWNLIST));
+  EXPECT_EQ(list.SetEditSel(0, -1), CB_ERR) << "a drop-down list has no edit field";
+}
+
+TEST_F(ControlsTest, ComboDropsNoNarrowerThanItself) {
+  ControlTemplate t = Template(ControlKind::ComboBox, 10, CBS_DROPDOWN);
+  t.cx = 100;  // 150 pixels
+  ComboBoxControl combo(&m_dialog, t);
+  EXPECT_EQ(combo.GetDroppedWidth(), 150);
+  EXPECT_EQ(combo.SetDroppedWidth(220), 220);
+  EXPECT_EQ(combo.GetDroppedWidth(), 220);
+  EXPECT_EQ(combo.SetDroppedWidth(90), 150);
+  EXPECT_EQ(combo.SetDroppedWidth(-1), CB_ERR);
+  EXPECT_EQ(combo.GetDroppedWidth(), 150);
 }
 
 TEST_F(ControlsTest, ListBoxExtendedSelection) {
@@ -191,6 +240,16 @@ TEST_F(ControlsTest, ListBoxExtendedSelection) {
   ASSERT_TRUE(box.PersonDoubleClick("c"));
   EXPECT_EQ(box.GetSelItems(), (std::vector<int>{1}));
   EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{"20:1", "20:2"}));
+}
+
+TEST_F(ControlsTest, ListBoxInitStorageAnswersWhatFitsAndRefusesWhatCannot) {
+  ListBoxControl box(&m_dialog, Template(ControlKind::ListBox, 30, 0));
+  box.AddString("a");
+  box.AddString("b");
+  EXPECT_EQ(box.InitStorage(8, 160), 10);
+  EXPECT_EQ(box.InitStorage(-1, 0), LB_ERRSPACE);
+  EXPECT_EQ(box.InitStorage(INT_MAX - 1, 0), LB_ERRSPACE);
+  EXPECT_EQ(box.GetCount(), 2);
 }
 
 TEST_F(ControlsTest, ListBoxSingleAndMultipleSelection) {
@@ -384,11 +443,15 @@ TEST_F(ControlsTest, CreateControlMakesTheTemplatesKind) {
     EXPECT_EQ(made->id(), 60);
     EXPECT_EQ(made->parent(), &m_dialog);
     EXPECT_FALSE(made->IsWindowEnabled());
+    EXPECT_TRUE(made->IsWindowVisible());
     EXPECT_EQ(made->style() & ~WS_DISABLED, c.style);
   }
   auto label = CreateControl(&m_dialog, Template(ControlKind::Static, 61, 0, "用户名"));
   EXPECT_EQ(label->GetWindowText(), "用户名");
   EXPECT_TRUE(label->IsWindowEnabled());
+  ControlTemplate hidden = Template(ControlKind::Button, 63, BS_PUSHBUTTON);
+  hidden.visible = false;
+  EXPECT_FALSE(CreateControl(&m_dialog, hidden)->IsWindowVisible());
   auto bitmap = CreateControl(&m_dialog, Template(ControlKind::Static, 62, SS_BITMAP, "134"));
   EXPECT_EQ(static_cast<StaticControl*>(bitmap.get())->image_id(), 134);
 }

@@ -537,6 +537,15 @@ LRESULT Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL Dialog::PreTranslateMessage(const MSG& /*msg*/) { return kFalse; }
 
+std::shared_ptr<Raster> Dialog::ClientSurface() {
+  const DialogTemplate* t = m_resources.FindDialog(id());
+  if (m_surface == nullptr && t != nullptr) {
+    const RECT size = MapDialogUnits(*t, RECT{0, 0, t->cx, t->cy});
+    m_surface = std::make_shared<Raster>(size.right, size.bottom);
+  }
+  return m_surface;
+}
+
 BOOL Dialog::OnInitDialog() {
   UpdateData(kFalse);
   return kTrue;

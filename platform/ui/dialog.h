@@ -135,6 +135,8 @@ class Dialog : public Window {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   // A key or mouse message on its way to a control of this dialog; TRUE consumes it.
   virtual BOOL PreTranslateMessage(const MSG& msg);
+  // The client area in the template's size (window_paint.h); nullptr without a template.
+  std::shared_ptr<Raster> ClientSurface() override;
 
  protected:
   // After the controls exist. TRUE: the dialog puts the focus on its first tab stop; FALSE: the
@@ -173,6 +175,7 @@ class Dialog : public Window {
   const ResourceModule& m_resources;
   const DialogTemplate* m_template = nullptr;
   std::vector<std::unique_ptr<Window>> m_controls;
+  std::shared_ptr<Raster> m_surface;
   Window* m_focus = nullptr;
   int m_def_id = 0;
   bool m_created = false;

@@ -79,6 +79,7 @@ struct ControlTemplate {
   int cx = 0;
   int cy = 0;
   DWORD style = 0;   // the control's own and the WS_ bits; WS_VISIBLE is implied
+  bool visible = true;  // false: the resource script says NOT WS_VISIBLE (hidden until shown)
 };
 
 struct DialogTemplate {

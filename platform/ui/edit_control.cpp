@@ -48,25 +48,8 @@ void EditControl::SetReadOnly(bool read_only) {
 }
 
 void EditControl::SetSel(int start, int end) {
-  int length = static_cast<int>(m_text.size());
-  if (start < 0) {
-    // EM_SETSEL with start -1 removes the selection, leaving the caret where it was.
-    m_sel_start = m_sel_end;
-    return;
-  }
-  if (end < 0 || end > length) {
-    end = length;
-  }
-  if (start > length) {
-    start = length;
-  }
-  if (start > end) {
-    int swap = start;
-    start = end;
-    end = swap;
-  }
-  m_sel_start = start;
-  m_sel_end = end;
+  ui_internal::SelectInText(static_cast<int>(m_text.size()), start, end, &m_sel_start,
+                            &m_sel_end);
 }
 
 void EditControl::GetSel(int* start, int* end) const {

@@ -3,6 +3,7 @@
 // toggles the clicked item on a Ctrl+click; a multiple-selection box toggles on every click.
 #include "platform/ui/controls.h"
 
+#include <climits>
 #include <cstddef>
 
 #include "platform/ui/control_support.h"
@@ -146,6 +147,13 @@ std::vector<int> ListBoxControl::GetSelItems() const {
     }
   }
   return items;
+}
+
+int ListBoxControl::InitStorage(int items, int /*bytes*/) {
+  if (items < 0 || items > INT_MAX - GetCount()) {
+    return LB_ERRSPACE;
+  }
+  return GetCount() + items;
 }
 
 bool ListBoxControl::PersonPick(const std::string& text, bool also_keep) {

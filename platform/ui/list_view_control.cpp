@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/gdi/gdi.h"
 #include "platform/ui/control_support.h"
 
 namespace plat {
@@ -173,6 +174,15 @@ int ListViewControl::GetSelectedCount() const {
     count += (row.state & LVIS_SELECTED) != 0 ? 1 : 0;
   }
   return count;
+}
+
+int ListViewControl::GetStringWidth(const std::string& text) const {
+  // The list draws in the dialog font like every DC of the machine; a memory DC measures it.
+  HDC dc = CreateCompatibleDC(nullptr);
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  DeleteDC(dc);
+  return size.cx;
 }
 
 BOOL ListViewControl::EnsureVisible(int index, BOOL /*partial_ok*/) {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/window_paint.h"
+#include "platform/ui/window_paint_internal.h"
 #include "platform/ui/window_registry.h"
 
 namespace plat {
@@ -104,7 +106,39 @@ Window::~Window() {
 
 void Window::SetWindowText(const std::string& text) { m_text = text; }
 
-LRESULT Window::HandleMessage(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/) { return 0; }
+void Window::ShowWindow(int show) {
+  const bool visible = show != SW_HIDE;
+  bool iconic = m_iconic;
+  if (show == SW_MINIMIZE || show == SW_SHOWMINIMIZED) {
+    iconic = true;
+  } else if (show == SW_SHOWNORMAL || show == SW_RESTORE) {
+    iconic = false;
+  }
+  if (visible != m_visible || iconic != m_iconic) {
+    m_update_pending = true;
+  }
+  m_visible = visible;
+  m_iconic = iconic;
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SETICON:
+    case WM_GETICON: {
+      if (wparam != ICON_SMALL && wparam != ICON_BIG) {
+        return 0;
+      }
+      LPARAM& icon = m_icons[wparam];
+      const LPARAM previous = icon;
+      if (message == WM_SETICON) {
+        icon = lparam;
+      }
+      return previous;
+    }
+    default:
+      return ui_internal::DefaultPaintMessage(*this, message, wparam);
+  }
+}
 
 Window* Window::SetFocus() {
   Dialog* dialog = OwningDialog(this);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -52,7 +53,10 @@ constexpr UINT VK_F5 = 0x74;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
 
 // Placement (window_placement.cpp).
 constexpr int GWL_EXSTYLE = -20;
@@ -70,6 +74,7 @@ constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
 enum class ControlKind;
+class Raster;
 
 class Window {
  public:
@@ -92,9 +97,20 @@ class Window {
   bool IsWindowEnabled() const { return m_enabled; }
   void EnableWindow(bool enable) { m_enabled = enable; }
   bool IsWindowVisible() const { return m_visible; }
-  void ShowWindow(int show) { m_visible = show != SW_HIDE; }
+  // SW_MINIMIZE and SW_SHOWMINIMIZED minimise the window, SW_SHOWNORMAL and SW_RESTORE restore
+  // it, the others keep that state. A change of either state invalidates the window.
+  void ShowWindow(int show);
+  bool IsIconic() const { return m_iconic; }
 
-  // A posted or sent message for this window; the default ignores it.
+  // Painting (window_paint.h). The pixels of the client area, made on first use; nullptr for a
+  // window the layer does not draw (a control).
+  virtual std::shared_ptr<Raster> ClientSurface() { return nullptr; }
+  // Whether the client area waits for WM_PAINT; a new window does.
+  bool update_pending() const { return m_update_pending; }
+  void set_update_pending(bool pending) { m_update_pending = pending; }
+
+  // A posted or sent message for this window. The default does what Windows' default handling
+  // does for the icons and painting messages of window_paint.h and ignores the rest.
   virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   // Placement, readable and changeable from any thread. The rectangle is in screen coordinates
@@ -126,6 +142,9 @@ class Window {
   DWORD m_style;
   bool m_enabled;
   bool m_visible = true;
+  bool m_iconic = false;
+  bool m_update_pending = true;
+  LPARAM m_icons[2] = {0, 0};  // WM_SETICON's ICON_SMALL and ICON_BIG
   DWORD m_thread_id;
   // Guarded by the placement lock of window_placement.cpp.
   RECT m_rect{0, 0, 0, 0};
