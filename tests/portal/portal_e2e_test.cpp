@@ -88,6 +88,20 @@ class PortalRoadTest : public ::testing::Test {
     return host.Open(url);
   }
 
+  // What the person saw and the suite logged, for a failure's message.
+  std::string Seen() {
+    std::string seen = "\n-- the screen:\n";
+    auto transcript = m_temp.machine().front_end().Transcript();
+    if (transcript.ok()) {
+      for (const plat::FrontEndEvent& event : *transcript) {
+        seen += event.kind + " [" + event.caption + "] " + event.text + " -> " + event.answer + "\n";
+      }
+    }
+    std::ifstream log(m_temp.Host("C:\\WINDOWS\\system32\\VEXALog.txt"));
+    return seen + "-- the log:\n" +
+           std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  }
+
   static std::string* s_files;
   plat::testing::TempMachine m_temp;
   std::string m_release;  // the portal's update release, empty unless a test publishes one
@@ -160,9 +174,9 @@ TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) 
             "");
   const std::string login = m_server.Url("login.html");
   auto first = Open(login);
-  ASSERT_EQ(first.size(), 1u) << m_report;
-  EXPECT_EQ(first[0].script_errors, 0) << m_report;
-  EXPECT_NE(first[0].text.find(u8"请重新启动浏览器"), std::string::npos) << first[0].text;
+  ASSERT_EQ(first.size(), 1u) << m_report << Seen();
+  EXPECT_EQ(first[0].script_errors, 0) << m_report << Seen();
+  EXPECT_NE(first[0].text.find(u8"请重新启动浏览器"), std::string::npos) << first[0].text << Seen();
   EXPECT_TRUE(m_server.Decisions().empty());
 
   // Each file is in the system folder as built, with its publisher's signature, and registered.
@@ -188,9 +202,9 @@ TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) 
     plat::RegCloseKey(key);
   }
 
-  EXPECT_EQ(portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, m_temp.root(), login), 0);
+  EXPECT_EQ(portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, m_temp.root(), login), 0) << Seen();
   const auto decisions = m_server.Decisions();
-  ASSERT_EQ(decisions.size(), 1u);
+  ASSERT_EQ(decisions.size(), 1u) << Seen();
   EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
   int questions = 0;
   auto transcript = m_temp.machine().front_end().Transcript();
