@@ -53,6 +53,11 @@ std::vector<PageVisit> PageHost::Open(const std::string& url) {
   return visits;
 }
 
+std::string ShownUrl(const std::string& url) {
+  constexpr std::size_t kShownUrlBytes = 100;
+  return url.size() > kShownUrlBytes ? url.substr(0, kShownUrlBytes) + "..." : url;
+}
+
 PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
   PageVisit visit;
   visit.url = url_text;
@@ -65,12 +70,7 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
   FetchResult fetched = FetchPage(*url);
   visit.url = fetched.url.Text();
   visit.status_code = fetched.status_code;
-  // Long query strings (tokens) are cut in the report; the visit keeps the whole address.
-  constexpr std::size_t kShownUrlBytes = 100;
-  const std::string shown = visit.url.size() > kShownUrlBytes
-                                ? visit.url.substr(0, kShownUrlBytes) + "..."
-                                : visit.url;
-  m_report("page " + shown + ": " + (fetched.ok ? "loaded" : "cannot load: " + fetched.error));
+  m_report("page " + ShownUrl(visit.url) + ": " + (fetched.ok ? "loaded" : "cannot load: " + fetched.error));
   if (!fetched.ok && fetched.text.empty()) {
     return visit;
   }

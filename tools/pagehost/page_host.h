@@ -47,4 +47,7 @@ class PageHost {
   std::function<void(const std::string&)> m_report;
 };
 
+// An address as reports show it: long query strings (tokens) cut after 100 bytes with "...".
+std::string ShownUrl(const std::string& url);
+
 }  // namespace pagehost

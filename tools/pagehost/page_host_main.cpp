@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   });
   int errors = 0;
   for (const pagehost::PageVisit& visit : host.Open(url)) {
-    std::printf("\n== %s (status %d)\n", visit.url.c_str(), visit.status_code);
+    std::printf("\n== %s (status %d)\n", pagehost::ShownUrl(visit.url).c_str(), visit.status_code);
     std::printf("title: %s\n", visit.title.c_str());
     std::printf("text:  %s\n", visit.text.c_str());
     for (const pagehost::PageObject& object : visit.objects) {
