@@ -18,6 +18,8 @@ namespace dorvik {
 namespace {
 
 constexpr std::size_t kMaxUsableFolder = 260;
+// The framework's name for the library: its file name without the extension.
+constexpr char kApplicationName[] = "Dorvik";
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr char kSavePathValue[] = "DefaultSavePath";
 
@@ -202,11 +204,18 @@ std::string AttachmentDownloads::SaveAsDialog(const std::string& default_name) {
 }
 
 std::string AttachmentDownloads::ChooseFolder(const std::string& title) {
-  std::string folder = plat::BrowseForFolder(m_owner, title, StartingFolder(), &CentreOnScreen);
-  if (!folder.empty()) {
-    (void)WriteProductValue(kSavePathValue, folder, "");
+  const plat::FolderItem chosen =
+      plat::BrowseForFolderItem(m_owner, title, StartingFolder(), &CentreOnScreen);
+  if (!chosen.chosen) {
+    return "";
   }
-  return folder;
+  if (chosen.path.empty()) {
+    plat::MessageBoxA(nullptr, "没有选择可用目录", kApplicationName,
+                      plat::MB_OK | plat::MB_ICONERROR);
+    return "";
+  }
+  (void)WriteProductValue(kSavePathValue, chosen.path, "");
+  return chosen.path;
 }
 
 AttachmentDownloads::Outcome AttachmentDownloads::AskAndCommit(FetchedAttachment& fetched,

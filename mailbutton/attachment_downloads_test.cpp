@@ -155,6 +155,22 @@ TEST_F(DownloadsTest, ServerNamesAreReducedToPlainNamesAndLinksAreNotFollowed) {
   EXPECT_EQ(Boxes().back(), "全部拆离成功！请到C:\\Mail目录下查看");
 }
 
+// A virtual folder (My Computer) has no place on a drive: nothing is fetched, and the queue is
+// emptied all the same.
+TEST_F(DownloadsTest, AFolderWithoutAPathDownloadsNothing) {
+  m_front_end.files = {"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"};
+  m_front_end.box_answers = {plat::IDOK};
+  std::vector<std::string> urls;
+  std::vector<std::string> urls2 = {m_server.Url("d/1"), m_server.Url("d/2")};
+  m_downloads.Download(urls, urls2);
+  EXPECT_TRUE(urls2.empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"没有选择可用目录"});
+  EXPECT_EQ(m_front_end.boxes.back().caption, "Dorvik");
+  auto listing = m_temp.machine().fs().ListFolder(m_temp.Host("C:\\Mail"));
+  ASSERT_TRUE(listing.ok());
+  EXPECT_TRUE(listing->empty());
+}
+
 TEST_F(DownloadsTest, OneSecondGenerationUrlIsFetchedBeforeTheUserIsAsked) {
   m_server.AddDownload("/one", std::string("named"),
                        {{"Content-Disposition", "attachment; filename=report.txt"}});

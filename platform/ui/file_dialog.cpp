@@ -250,6 +250,12 @@ std::string BrowseForFolder(Window* owner, const std::string& title,
 std::string BrowseForFolder(Window* owner, const std::string& title,
                             const std::string& initial_folder,
                             const BrowseInitialized& on_initialized) {
+  return BrowseForFolderItem(owner, title, initial_folder, on_initialized).path;
+}
+
+FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
+                               const std::string& initial_folder,
+                               const BrowseInitialized& on_initialized) {
   FolderBrowserWindow window(title);
   if (on_initialized) {
     on_initialized(window.hwnd());
@@ -263,24 +269,28 @@ std::string BrowseForFolder(Window* owner, const std::string& title,
     Result<std::string> choice = front_end.ChooseFile(request);
     if (!choice.ok()) {
       detail::RecordEvent("Note", title, choice.status().context(), "");
-      return std::string();
+      return FolderItem();
     }
     if (choice->empty()) {
-      return std::string();
+      return FolderItem();
+    }
+    // A virtual folder of the shell's tree: chosen, but no place on a drive.
+    if (choice->rfind("::{", 0) == 0 && choice->back() == '}') {
+      return FolderItem{true, std::string()};
     }
     std::string path = FullPath(*choice);
     // The browser lists only folders that exist, so any other answer is refused.
     Result<Entry> entry = Lookup(path);
     if (entry.ok() && *entry == Entry::Folder) {
-      return path;
+      return FolderItem{true, path};
     }
     std::string text = entry.ok() ? path + "\n不是一个文件夹。" : RefusalText(path, entry.status());
     if (!Warn(owner, text, title)) {
-      return std::string();
+      return FolderItem();
     }
   }
   detail::RecordEvent("Note", title, "no acceptable folder was chosen", "");
-  return std::string();
+  return FolderItem();
 }
 
 }  // namespace plat

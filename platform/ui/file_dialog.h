@@ -64,7 +64,7 @@ class FileDialog {
 
 // The folder browser: title shown above the tree (GBK), the folder selected when it opens
 // (BFFM_SETSELECTION; "" for none); the chosen folder's Windows path, or an empty text when the
-// person cancelled.
+// person cancelled or chose a folder without a file-system path.
 std::string BrowseForFolder(Window* owner, const std::string& title,
                             const std::string& initial_folder = "");
 
@@ -78,5 +78,16 @@ using BrowseInitialized = std::function<void(HWND browser)>;
 std::string BrowseForFolder(Window* owner, const std::string& title,
                             const std::string& initial_folder,
                             const BrowseInitialized& on_initialized);
+
+// What the person chose in the folder browser (SHBrowseForFolder, then SHGetPathFromIDList):
+// nothing (Cancel), or an item, whose path is empty when it is a virtual folder such as My
+// Computer (the person's answer names it by its parsing name, "::{CLSID}").
+struct FolderItem {
+  bool chosen = false;
+  std::string path;
+};
+FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
+                               const std::string& initial_folder,
+                               const BrowseInitialized& on_initialized);
 
 }  // namespace plat
