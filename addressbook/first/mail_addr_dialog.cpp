@@ -235,7 +235,7 @@ bool CMailAddrDlg::OnAddButton(int id) {
 }
 
 plat::BOOL CMailAddrDlg::OnCommand(int id, plat::UINT code) {
-  if (id == IDC_SEARCH && code == plat::BN_CLICKED) {
+  if (AsksForSearch({this, &m_strKey}, id, code)) {
     DoSearch();
     return plat::kTrue;
   }
@@ -243,9 +243,7 @@ plat::BOOL CMailAddrDlg::OnCommand(int id, plat::UINT code) {
 }
 
 plat::BOOL CMailAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
-  plat::Window* edit = GetDlgItem(IDC_SEARCH_KEY);
-  if (msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN && edit != nullptr &&
-      msg.hwnd == edit->hwnd()) {
+  if (AsksForSearch({this, &m_strKey}, msg)) {
     DoSearch();
     return plat::kTrue;
   }
@@ -253,23 +251,16 @@ plat::BOOL CMailAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
 }
 
 void CMailAddrDlg::DoSearch() {
-  UpdateData(plat::kTrue);
-  m_strKey = plat::GbkTrim(m_strKey);
-  if (m_strKey.empty()) {
-    return;
-  }
-  const int target = m_nKeyType >= 0 && m_nKeyType <= 2 ? m_nKeyType : 0;
-  const std::optional<AddrRecord> hit = SearchPerson(
-      this, m_settings,
-      CDataProvider(m_settings).RequestPath("SearchQRNUserByKey") + "&key=" +
-          CUrlEscaper().Escape(m_strKey));
-  if (hit) {
-    AddRecord(right_roots()[static_cast<std::size_t>(target)], *hit);
-  }
-  UpdateData(plat::kFalse);
-  if (plat::EditControl* edit = GetEdit(IDC_SEARCH_KEY)) {
-    edit->SetSel(0, -1);
-  }
+  RunSearch(
+      {this, &m_strKey}, m_settings,
+      [this](std::string& key) {
+        return CDataProvider(m_settings).RequestPath("SearchQRNUserByKey") + "&key=" +
+               CUrlEscaper().Escape(key);
+      },
+      [this](const AddrRecord& hit) {
+        const int target = m_nKeyType >= 0 && m_nKeyType <= 2 ? m_nKeyType : 0;
+        AddRecord(right_roots()[static_cast<std::size_t>(target)], hit);
+      });
 }
 
 }  // namespace addressbook

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "addressbook/common/data_provider.h"
+#include "addressbook/first/first_resources.h"
 #include "addressbook/pickers/search_result_dialog.h"
+#include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
 
 namespace addressbook {
@@ -36,6 +38,34 @@ std::optional<AddrRecord> SearchPerson(plat::Dialog* owner, const ConnectionSett
     return hits[static_cast<std::size_t>(dialog.m_nSelected)];
   }
   return std::nullopt;
+}
+
+bool AsksForSearch(const SearchField&, int id, plat::UINT code) {
+  return id == IDC_SEARCH && code == plat::BN_CLICKED;
+}
+
+bool AsksForSearch(const SearchField& field, const plat::MSG& msg) {
+  plat::Window* edit = field.dialog->GetDlgItem(IDC_SEARCH_KEY);
+  return msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN && edit != nullptr &&
+         msg.hwnd == edit->hwnd();
+}
+
+void RunSearch(const SearchField& field, const ConnectionSettings& settings,
+               const std::function<std::string(std::string& key)>& query,
+               const std::function<void(const AddrRecord& hit)>& add) {
+  field.dialog->UpdateData(plat::kTrue);
+  *field.key = plat::GbkTrim(*field.key);
+  if (field.key->empty()) {
+    return;
+  }
+  const std::optional<AddrRecord> hit = SearchPerson(field.dialog, settings, query(*field.key));
+  if (hit) {
+    add(*hit);
+  }
+  field.dialog->UpdateData(plat::kFalse);
+  if (plat::EditControl* edit = field.dialog->GetEdit(IDC_SEARCH_KEY)) {
+    edit->SetSel(0, -1);
+  }
 }
 
 }  // namespace addressbook

@@ -2,6 +2,7 @@
 // choice among them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,25 @@ namespace addressbook {
 // failed query, no hit or Cancel.
 std::optional<AddrRecord> SearchPerson(plat::Dialog* owner, const ConnectionSettings& settings,
                                        const std::string& query);
+
+// The search field of the user and mail pickers, whose key is the dialog's field
+// IDC_SEARCH_KEY (exchanged with *key) and whose button is IDC_SEARCH.
+struct SearchField {
+  plat::Dialog* dialog;
+  std::string* key;
+};
+
+// Whether a command or a key message asks the field to search: the search button clicked, or
+// Enter in the key field.
+bool AsksForSearch(const SearchField& field, int id, plat::UINT code);
+bool AsksForSearch(const SearchField& field, const plat::MSG& msg);
+
+// One search: the dialog's fields read, the key trimmed (an empty key searches nothing); the
+// query query(*key) makes (it may shorten the key, which the field then shows) is run through
+// SearchPerson and a hit handed to add; then the fields shown again with the key selected
+// whole, ready for the next one.
+void RunSearch(const SearchField& field, const ConnectionSettings& settings,
+               const std::function<std::string(std::string& key)>& query,
+               const std::function<void(const AddrRecord& hit)>& add);
 
 }  // namespace addressbook

@@ -218,7 +218,7 @@ bool CUserAddrDlg::OnAddButton(int id) {
 }
 
 plat::BOOL CUserAddrDlg::OnCommand(int id, plat::UINT code) {
-  if (id == IDC_SEARCH && code == plat::BN_CLICKED) {
+  if (AsksForSearch({this, &m_strKey}, id, code)) {
     DoSearch();
     return plat::kTrue;
   }
@@ -226,9 +226,7 @@ plat::BOOL CUserAddrDlg::OnCommand(int id, plat::UINT code) {
 }
 
 plat::BOOL CUserAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
-  plat::Window* edit = GetDlgItem(IDC_SEARCH_KEY);
-  if (msg.message == plat::WM_KEYDOWN && msg.wParam == plat::VK_RETURN && edit != nullptr &&
-      msg.hwnd == edit->hwnd()) {
+  if (AsksForSearch({this, &m_strKey}, msg)) {
     DoSearch();
     return plat::kTrue;
   }
@@ -236,29 +234,20 @@ plat::BOOL CUserAddrDlg::PreTranslateMessage(const plat::MSG& msg) {
 }
 
 void CUserAddrDlg::DoSearch() {
-  UpdateData(plat::kTrue);
-  m_strKey = plat::GbkTrim(m_strKey);
-  if (m_strKey.empty()) {
-    return;
-  }
-  if (m_nKeyType == 1) {
-    const std::size_t at = plat::GbkFind(m_strKey, "@");
-    if (at != std::string::npos && at > 0) {
-      m_strKey = m_strKey.substr(0, at);
-    }
-  }
-  CDataProvider provider(m_settings);
-  const std::optional<AddrRecord> hit = SearchPerson(
-      this, m_settings,
-      provider.RequestPath("SearchQRNUserByKey") + "&key=" + Escape(m_strKey) + "&type=" +
-          std::to_string(m_nKeyType));
-  if (hit) {
-    AddRecord(right_roots().front(), *hit);
-  }
-  UpdateData(plat::kFalse);
-  if (plat::EditControl* edit = GetEdit(IDC_SEARCH_KEY)) {
-    edit->SetSel(0, -1);
-  }
+  RunSearch(
+      {this, &m_strKey}, m_settings,
+      [this](std::string& key) {
+        // A mail address searches by its name before the "@".
+        if (m_nKeyType == 1) {
+          const std::size_t at = plat::GbkFind(key, "@");
+          if (at != std::string::npos && at > 0) {
+            key = key.substr(0, at);
+          }
+        }
+        return CDataProvider(m_settings).RequestPath("SearchQRNUserByKey") + "&key=" +
+               Escape(key) + "&type=" + std::to_string(m_nKeyType);
+      },
+      [this](const AddrRecord& hit) { AddRecord(right_roots().front(), hit); });
 }
 
 }  // namespace addressbook
