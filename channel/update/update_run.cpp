@@ -8,6 +8,7 @@
 #include "platform/kernel/profile_string.h"
 #include "platform/kernel/reboot.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/run_right.h"
 #include "platform/text/gbk.h"
 #include "platform/trust/file_trust.h"
 
@@ -235,8 +236,13 @@ bool UpdateRun::InstallFiles() {
     const std::string target = SystemPath(item.name);
     auto from = Host(source);
     auto to = Host(target);
-    plat::Status moved = !from.ok() ? from.status() : !to.ok() ? to.status()
-                                                               : machine.fs().Rename(*from, *to);
+    plat::Status moved = !from.ok() ? from.status() : to.status();
+    if (moved.ok()) {
+      moved = plat::CarryRunRight(machine.fs(), *from, *to);
+    }
+    if (moved.ok()) {
+      moved = machine.fs().Rename(*from, *to);
+    }
     if (!moved.ok()) {
       WriteLog(source + " can not be moved");
       ++failures;

@@ -7,6 +7,7 @@
 #include "platform/base/win_error.h"
 #include "platform/kernel/last_error.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/run_right.h"
 #include "platform/machine/temporary_file.h"
 
 namespace plat {
@@ -87,6 +88,9 @@ BOOL CopyFileA(const char* existing, const char* new_file, BOOL fail_if_exists) 
   Status written = CopyContent(**from, *temporary->file);
   if (written.ok() && source_info->executable) {
     written = fs.SetExecutable(temporary->path, true);
+  }
+  if (written.ok()) {
+    written = CarryRunRight(fs, temporary->path, *target);
   }
   Status replaced = ReplaceWithTemporary(fs, *temporary, written, *target);
   if (!replaced.ok()) {

@@ -1,7 +1,8 @@
 // CopyFileA of the emulated machine. The copy is written to a temporary file beside the target
 // and renamed over it, so a failed copy leaves the previous file whole, and a process that runs
 // or has loaded the old file keeps its own copy (a file truncated in place under a mapped
-// library would crash its process). A program copied stays a program.
+// library would crash its process). The copy is runnable when its source is, when the file it
+// replaces is, or when its name is a program's.
 #pragma once
 
 #include "platform/base/win_types.h"

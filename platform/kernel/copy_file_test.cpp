@@ -1,5 +1,5 @@
 // CopyFileA on a temporary machine: what a copy leaves behind in each case, the run right of a
-// program kept, and a copy that fails half-way leaving the old target whole.
+// program kept or given, and a copy that fails half-way leaving the old target whole.
 #include "platform/kernel/copy_file.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,33 @@ TEST_F(CopyFileTest, CopiesOverAnExistingFileAndKeepsTheRunRight) {
   EXPECT_EQ(Content(kTarget), "new program");
   EXPECT_TRUE(fs().Stat(m_temp.Host(kTarget))->executable);
   EXPECT_EQ(Content(kSource), "new program");
+}
+
+// A source that lost its run right (a setup folder unpacked without file modes) still gives a
+// runnable program, and a file copied over a runnable one runs like it.
+TEST_F(CopyFileTest, ACopyRunsLikeTheFileItReplacesOrAsTheProgramItNames) {
+  struct Case {
+    const char* target;
+    bool target_exists;
+    bool target_runnable;
+    bool copy_runnable;
+  } cases[] = {
+      {"C:\\WINDOWS\\system32\\Kestrin.exe", false, false, true},
+      {"C:\\WINDOWS\\system32\\KESTRIN.EXE", true, false, true},
+      {"C:\\WINDOWS\\system32\\tool.bin", true, true, true},
+      {"C:\\WINDOWS\\system32\\VEXA.dll", false, false, false},
+      {"C:\\WINDOWS\\system32\\Brevin.ini", true, false, false},
+  };
+  Put("C:\\setup\\plain", "new", false);
+  for (const Case& c : cases) {
+    if (c.target_exists) {
+      Put(c.target, "old", c.target_runnable);
+    }
+    ASSERT_TRUE(CopyFileA("C:\\setup\\plain", c.target, kFalse)) << c.target;
+    EXPECT_EQ(Content(c.target), "new") << c.target;
+    EXPECT_EQ(fs().Stat(m_temp.Host(c.target))->executable, c.copy_runnable) << c.target;
+    ASSERT_TRUE(fs().Remove(m_temp.Host(c.target)).ok());
+  }
 }
 
 TEST_F(CopyFileTest, RefusalsLeaveTheTargetAsItWas) {

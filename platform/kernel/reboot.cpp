@@ -1,5 +1,6 @@
 #include "platform/kernel/reboot.h"
 
+#include "platform/machine/run_right.h"
 #include "platform/text/gbk.h"
 
 namespace plat {
@@ -136,6 +137,9 @@ Status Reboot(Machine& machine, std::vector<std::string>* outcome) {
       auto to = machine.ResolvePath(rename.to);
       if (status.ok()) {
         status = to.status();
+      }
+      if (status.ok()) {
+        status = CarryRunRight(machine.fs(), *from, *to);
       }
       if (status.ok()) {
         status = machine.fs().Rename(*from, *to);

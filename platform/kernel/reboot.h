@@ -26,7 +26,8 @@ Result<std::vector<PendingRename>> ListPendingRenames(Machine& machine);
 Status RecordRebootRequest(Machine& machine, const std::string& reason);
 bool IsRebootRequested(Machine& machine);
 
-// Carries out the pending renames in order and clears them and the reboot request. A rename
+// Carries out the pending renames in order and clears them and the reboot request. A file
+// renamed over a runnable file, or to a program's name, is made runnable first. A rename
 // that fails is reported in outcome and the others still run; the result is the first failure.
 Status Reboot(Machine& machine, std::vector<std::string>* outcome);
 

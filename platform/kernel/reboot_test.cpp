@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine/run_right.h"
 #include "platform/testing/temp_machine.h"
 
 namespace plat {
@@ -46,6 +47,37 @@ TEST(RebootTest, AppliesRecordedAndWininitRenamesInOrder) {
   EXPECT_EQ(Get(m, "C:\\WINDOWS\\system32\\b.dll"), "b");
   EXPECT_FALSE(IsRebootRequested(m));
   EXPECT_TRUE(ListPendingRenames(m)->empty());
+}
+
+// A file left for the reboot was written without a run right; it runs like the program it
+// replaces, or as the program its new name makes it.
+TEST(RebootTest, AFileRenamedOverAProgramRunsLikeIt) {
+  testing::TempMachine temp;
+  Machine& m = temp.machine();
+  struct Case {
+    const char* to;
+    bool replaced_runnable;  // a file is at to, runnable or not; none for a program's name
+    bool runnable;
+  } cases[] = {
+      {"C:\\WINDOWS\\system32\\tool.bin", true, true},
+      {"C:\\WINDOWS\\system32\\VEXA.dll", false, false},
+      {"C:\\WINDOWS\\system32\\New.Exe", false, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string from = "C:\\WINDOWS\\system32\\staged" + std::to_string(index++);
+    Put(m, from, "new");
+    if (!IsProgramFileName(c.to)) {
+      Put(m, c.to, "old");
+      ASSERT_TRUE(m.fs().SetExecutable(*m.ResolvePath(c.to), c.replaced_runnable).ok());
+    }
+    ASSERT_TRUE(RecordPendingRename(m, {from, c.to}).ok());
+  }
+  ASSERT_TRUE(Reboot(m, nullptr).ok());
+  for (const Case& c : cases) {
+    EXPECT_EQ(Get(m, c.to), "new") << c.to;
+    EXPECT_EQ(m.fs().Stat(*m.ResolvePath(c.to))->executable, c.runnable) << c.to;
+  }
 }
 
 TEST(RebootTest, GoesOnPastAFailingRename) {

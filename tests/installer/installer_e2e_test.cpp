@@ -106,6 +106,18 @@ TEST_F(InstallerTest, AHubWhoseRegistrationFailsOrHangsFailsTheInstall) {
   }
 }
 
+// A setup folder that lost its file modes (unpacked from an archive that keeps none) still
+// installs a hub that runs and registers.
+TEST_F(InstallerTest, AHubCopiedWithoutItsRunRightIsInstalledRunnable) {
+  const std::string folder = SetupCopy({});
+  std::filesystem::permissions(folder + "/Kestrin.exe",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  SetupRun run = RunSetup(folder + "/VEXASetup.exe", {}, kInstallAnswers);
+  plat::testing::RemoveTree(folder);
+  ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.Boxes());
+  ExpectCompleteInstall();
+}
+
 TEST_F(InstallerTest, AnInstallOverARunningHubEndsOnlyTheInstalledHub) {
   ASSERT_EQ(Install().exit_code, 0);
   auto installed = plat::StartProgram(kSystem + "\\Kestrin.exe", {"-Embedding"});

@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr char kHubPath[] = "C:\\WINDOWS\\system32\\Kestrin.exe";
+
 class PortalRoadTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -81,7 +83,16 @@ class PortalRoadTest : public ::testing::Test {
     ASSERT_TRUE(m_server.Start());
   }
 
-  std::set<pid_t> HubPids() { return kestrin::testing::HubProcesses(KESTRIN_FILE, m_temp.root()); }
+  std::set<pid_t> HubPids() {
+    std::set<pid_t> pids = kestrin::testing::HubProcesses(KESTRIN_FILE, m_temp.root());
+    // A hub the updater put in place runs from the machine's own file.
+    const std::string installed = m_temp.Host(kHubPath);
+    if (std::filesystem::exists(installed)) {
+      const std::set<pid_t> updated = kestrin::testing::HubProcesses(installed, m_temp.root());
+      pids.insert(updated.begin(), updated.end());
+    }
+    return pids;
+  }
 
   std::vector<pagehost::PageVisit> Open(const std::string& url) {
     pagehost::PageHost host({}, [this](const std::string& line) { m_report += line + "\n"; });
@@ -159,6 +170,31 @@ TEST_F(PortalRoadTest, TheChannelControlRefusesAPortalSiteThatIsNotAllowed) {
 class PortalFirstVisitTest : public PortalRoadTest {
  protected:
   PortalFirstVisitTest() : PortalRoadTest(VEXA_PORTAL_SCRIPT) {}
+
+  // The portal publishes release and the login page is opened: the person agrees to the
+  // update, which installs it, and the page asks for a browser restart.
+  void FirstVisit(const std::vector<portal::ReleaseFile>& release) {
+    ASSERT_EQ(portal::SetPortalSettings(m_temp.machine(), {*s_files}, m_server.HostAndPort()), "");
+    ASSERT_EQ(portal::PublishRelease(release,
+                                     {*s_files + "/publisher.pem", *s_files + "/publisher.key"},
+                                     m_server.HostAndPort() + "/update/", m_release),
+              "");
+    auto first = Open(m_server.Url("login.html"));
+    ASSERT_EQ(first.size(), 1u) << m_report << Seen();
+    EXPECT_EQ(first[0].script_errors, 0) << m_report << Seen();
+    EXPECT_NE(first[0].text.find(u8"请重新启动浏览器"), std::string::npos) << first[0].text << Seen();
+  }
+
+  // A browser process of its own opens the login page and logs in.
+  void RestartedBrowserLogsIn() {
+    EXPECT_EQ(portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, m_temp.root(),
+                                        m_server.Url("login.html")),
+              0)
+        << Seen();
+    const auto decisions = m_server.Decisions();
+    ASSERT_EQ(decisions.size(), 1u) << Seen();
+    EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
+  }
 };
 
 TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) {
@@ -166,17 +202,8 @@ TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) 
                                  "C:\\WINDOWS\\system32\\regsvr32.exe"),
             "");
   SetUpMachineAndPortal();
-  ASSERT_EQ(portal::SetPortalSettings(m_temp.machine(), {*s_files}, m_server.HostAndPort()), "");
-  ASSERT_EQ(portal::PublishRelease(
-                portal::FirstVisitRelease(VEXAADDRESS_LIBRARY_FILE, DORVIK_LIBRARY_FILE),
-                {*s_files + "/publisher.pem", *s_files + "/publisher.key"},
-                m_server.HostAndPort() + "/update/", m_release),
-            "");
-  const std::string login = m_server.Url("login.html");
-  auto first = Open(login);
-  ASSERT_EQ(first.size(), 1u) << m_report << Seen();
-  EXPECT_EQ(first[0].script_errors, 0) << m_report << Seen();
-  EXPECT_NE(first[0].text.find(u8"请重新启动浏览器"), std::string::npos) << first[0].text << Seen();
+  ASSERT_NO_FATAL_FAILURE(
+      FirstVisit(portal::FirstVisitRelease(VEXAADDRESS_LIBRARY_FILE, DORVIK_LIBRARY_FILE)));
   EXPECT_TRUE(m_server.Decisions().empty());
 
   // Each file is in the system folder as built, with its publisher's signature, and registered.
@@ -202,10 +229,7 @@ TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) 
     plat::RegCloseKey(key);
   }
 
-  EXPECT_EQ(portal::RunBrowserProcess(VEXA_PAGE_HOST_PROGRAM, m_temp.root(), login), 0) << Seen();
-  const auto decisions = m_server.Decisions();
-  ASSERT_EQ(decisions.size(), 1u) << Seen();
-  EXPECT_EQ(decisions[0].rfind("login accepted: user 310101", 0), 0u) << decisions[0];
+  ASSERT_NO_FATAL_FAILURE(RestartedBrowserLogsIn());
   int questions = 0;
   auto transcript = m_temp.machine().front_end().Transcript();
   ASSERT_TRUE(transcript.ok());
@@ -222,6 +246,61 @@ TEST_F(PortalFirstVisitTest, TheReleaseIsInstalledAndTheRestartedBrowserLogsIn) 
                        port + "\t"),
             std::string::npos)
       << calls;
+}
+
+// A copy at copy of the built file host_file whose version record gives every number as 0, as
+// an earlier release of it would be installed.
+std::string OlderRelease(const std::string& host_file, const std::string& copy) {
+  std::ifstream in(host_file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string key = "\\ProductVersion=";
+  const std::size_t at = bytes.find(key);
+  if (at == std::string::npos) {
+    return host_file + " has no version record";
+  }
+  for (std::size_t i = at + key.size(); i < bytes.size() && bytes[i] != '\n'; ++i) {
+    if (bytes[i] >= '1' && bytes[i] <= '9') {
+      bytes[i] = '0';
+    }
+  }
+  std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+  return "";
+}
+
+// An update that replaces the hub program and the identity library it loads: the new program
+// is runnable like the one it replaced, registers itself (the old hub was never registered, so
+// the login below reaches only a hub whose "-RegServer" ran), and the restarted browser logs in
+// through the new hub and library.
+TEST_F(PortalFirstVisitTest, AReleaseReplacingTheHubAndALibraryLeavesThemRunnableAndRegistered) {
+  const std::string old_hub = m_temp.root() + "/old-Kestrin.exe";
+  const std::string old_library = m_temp.root() + "/old-VEXA.dll";
+  ASSERT_EQ(OlderRelease(KESTRIN_FILE, old_hub), "");
+  ASSERT_EQ(OlderRelease(VEXA_LIBRARY_FILE, old_library), "");
+  plat::Machine& machine = m_temp.machine();
+  ASSERT_EQ(portal::PlaceProgram(machine, REGSVR32_FILE, "C:\\WINDOWS\\system32\\regsvr32.exe"), "");
+  ASSERT_EQ(portal::InstallIdentityLibrary(machine, old_library), "");
+  ASSERT_EQ(portal::PlaceFile(machine, old_hub, kHubPath), "");
+  ASSERT_TRUE(machine.fs().SetExecutable(m_temp.Host(kHubPath), true).ok());
+  ASSERT_EQ(portal::PlaceFile(machine, OLVAR_STAND_IN_FILE, "C:\\WINDOWS\\system32\\Olvar.dll"),
+            "");
+  ASSERT_EQ(portal::InstallChannelLibrary(machine, VEXACLIENT_LIBRARY_FILE), "");
+  ASSERT_EQ(portal::ImportDemoUser(machine, {*s_files}), "");
+  ASSERT_TRUE(m_server.Start());
+  ASSERT_NO_FATAL_FAILURE(FirstVisit({{KESTRIN_FILE, "Kestrin.exe", false, true},
+                                      {VEXA_LIBRARY_FILE, "VEXA.dll", true, true}}));
+
+  for (const auto& [name, built] : {std::pair<std::string, std::string>{"Kestrin.exe", KESTRIN_FILE},
+                                    {"VEXA.dll", VEXA_LIBRARY_FILE}}) {
+    const std::string host = m_temp.Host("C:\\WINDOWS\\system32\\" + name);
+    EXPECT_EQ(portal::ReleaseVersionOf(host), portal::ReleaseVersionOf(built)) << name;
+  }
+  EXPECT_TRUE(machine.fs().Stat(m_temp.Host(kHubPath))->executable);
+  EXPECT_EQ(Seen().find("can not be registered"), std::string::npos) << Seen();
+  plat::CLSID hub{};
+  EXPECT_EQ(plat::CLSIDFromProgID(u"Kestrin.Vexa", &hub), plat::S_OK) << Seen();
+
+  ASSERT_NO_FATAL_FAILURE(RestartedBrowserLogsIn());
+  EXPECT_EQ(HubPids().size(), 1u);
 }
 
 TEST_F(PortalRoadTest, WelcomeWithoutTokenIsRefused) {
