@@ -1,7 +1,7 @@
 // One update run of a signed 20 MB zip package from an HTTPS update host on 127.0.0.1 (download,
-// signature check of the package, unpacking, signature check of the file it holds, putting it in
-// place), beside the same work done by curl, openssl cms -verify and unzip in the same run, on
-// the same bytes from the same server. Each side runs as its own fresh process (ours re-executes
+// signature check of the package, unpacking, signature check of the file it holds and of its
+// version record against its entry, putting it in place), beside the same work done by curl,
+// openssl cms -verify and unzip in the same run, on the same bytes from the same server. Each side runs as its own fresh process (ours re-executes
 // this program with --update-run ROOT PEAKFILE), timed from start to exit; the medians and their
 // ratio are printed, and each side's peak resident memory: ours from the run's own VmHWM, the
 // baseline's as the largest of its programs under /usr/bin/time (a round of its own, untimed). Both sides make the installed file
@@ -25,6 +25,7 @@
 #include "channel/update/update_run.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/version_note_file.h"
 #include "platform/trust/file_trust.h"
 
 extern char** environ;
@@ -122,9 +123,11 @@ int main(int argc, char** argv) {
 
   vexaclient::testing::UpdatePortal portal;
   std::mt19937 random(20261215);
-  std::string content(kContentBytes, '\0');
-  for (char& c : content) {
-    c = static_cast<char>(random());  // does not compress: the package is as large as its content
+  // A library as the build makes it (its version record naming it), then bytes that do not
+  // compress: the package is as large as its content.
+  std::string content = plat::testing::ElfWithVersion("1, 0, 0, 1", 0, "Big.dll");
+  while (content.size() < kContentBytes) {
+    content.push_back(static_cast<char>(random()));
   }
   std::string inner = portal.Signed(content);
   std::string package = portal.Signed(vexaclient::testing::UpdatePortal::Zip("Big.dll", inner));

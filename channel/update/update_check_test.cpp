@@ -56,7 +56,7 @@ class UpdateCheckTest : private Services, public ::testing::Test {
       : m_machine(plat::MachineServices{&files, &clock, nullptr, &front_end},
                   Portal().MachineSettings()) {
     const std::string url = Portal().HostAndPort() + "/check/";
-    m_new = Portal().Signed(ElfWithVersion("1, 0, 1, 4", 50000));
+    m_new = Portal().Signed(ElfWithVersion("1, 0, 1, 4", 50000, "Old.dll"));
     Portal().Publish("/check/Old.dll", m_new);
     Portal().Publish("/update/AutoUpdate.xml",
                      ManifestEntry("Old.dll", "1.0.1.4", url, "49", "n", "n"));

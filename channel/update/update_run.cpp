@@ -1,5 +1,6 @@
 #include "channel/update/update_run.h"
 
+#include "channel/update/entry_check.h"
 #include "channel/update/update_log.h"
 #include "channel/update/zip_extractor.h"
 #include "platform/inet/url.h"
@@ -97,6 +98,16 @@ void RegisterJournal(std::vector<std::string> names, long timeout_ms) {
   }
 }
 
+// After its trust check, the staged file of item (at staged, a host path) must be the file and
+// version its entry names; one that is not is removed.
+plat::Status HoldToEntry(const CUpdateItem& item, const std::string& staged) {
+  plat::Status held = CheckAgainstEntry(item, StagedPath(item.name), SystemPath(item.name));
+  if (!held.ok()) {
+    (void)Machine().fs().Remove(staged);
+  }
+  return held;
+}
+
 }  // namespace
 
 UpdateSettings UpdateSettings::FromMachine() {
@@ -166,7 +177,7 @@ plat::Status UpdateRun::DownloadEntry(const CUpdateItem& item, DownloadProgress*
     return package.status();
   }
   if (!item.IsZipped()) {
-    return plat::Status::Ok();
+    return HoldToEntry(item, *staged);
   }
   auto target = Host(StagedPath(item.name));
   if (!target.ok()) {
@@ -183,7 +194,7 @@ plat::Status UpdateRun::DownloadEntry(const CUpdateItem& item, DownloadProgress*
     (void)machine.fs().Remove(*target);
     return content.status();
   }
-  return plat::Status::Ok();
+  return HoldToEntry(item, *target);
 }
 
 UpdateRunResult UpdateRun::Run(const UpdateRunView& view) {

@@ -1,6 +1,7 @@
 // The update dialog's work, apart from the dialog: download every entry of the update list into
-// the staging folder jupdate, check signatures, unpack packages, put the new files in place,
-// register them, and leave for the next reboot what could not be replaced.
+// the staging folder jupdate, check signatures and hold each file to its entry, unpack
+// packages, put the new files in place, register them, and leave for the next reboot what
+// could not be replaced.
 //
 // Crash safety: nothing of the system directory changes until every entry is downloaded,
 // checked and unpacked. Each new file then replaces its target with one rename, so a target is

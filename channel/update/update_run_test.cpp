@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -102,8 +103,9 @@ class UpdateRunTest : public ::testing::Test {
     const std::string url = Portal().HostAndPort() + release.folder;
     release.old_files["Old.dll"] = ElfWithVersion("1, 0, 1, 3", 1000);
     release.old_files["Pack.dll"] = ElfWithVersion("1, 0, 9, 0", 1000);
-    release.new_files["Old.dll"] = Portal().Signed(ElfWithVersion("1, 0, 1, 4", 300000));
-    release.new_files["Pack.dll"] = Portal().Signed(ElfWithVersion("1, 0, 10, 0", 200000));
+    release.new_files["Old.dll"] = Portal().Signed(ElfWithVersion("1, 0, 1, 4", 300000, "Old.dll"));
+    release.new_files["Pack.dll"] =
+        Portal().Signed(ElfWithVersion("1, 0, 10, 0", 200000, "Pack.dll"));
     release.new_files["ComTest.dll"] = Portal().Signed(ReadHost(COMTEST_LIBRARY_FILE));
     release.new_files["Readme.txt"] = Portal().Signed("read me");
     Portal().Publish(release.folder + "Old.dll", release.new_files["Old.dll"]);
@@ -160,7 +162,10 @@ TEST_F(UpdateRunTest, InstallsEveryNewerFileAndRegistersItInPlace) {
 }
 
 TEST_F(UpdateRunTest, AFailedEntryLeavesEveryInstalledFileUntouched) {
-  const std::string content = ElfWithVersion("1, 0, 1, 4", 4096);
+  const std::string content = ElfWithVersion("1, 0, 1, 4", 4096, "Bad.dll");
+  // Signed by the publisher, but an older release of Bad.dll, and another of its libraries.
+  const std::string older = Portal().Signed(ElfWithVersion("1, 0, 1, 0", 4096, "Bad.dll"));
+  const std::string other = Portal().Signed(ElfWithVersion("1, 0, 1, 4", 4096, "Other.dll"));
   ZipOptions slip;
   slip.entry_name = "../Bad.dll";
   ZipOptions encrypted;
@@ -173,6 +178,7 @@ TEST_F(UpdateRunTest, AFailedEntryLeavesEveryInstalledFileUntouched) {
     const char* name;
     const char* zip_flag;
     CannedReply reply;
+    const char* why = "";  // in the one log line the refusal writes
   };
   auto ok = [](const std::string& body) { return CannedReply{HttpResponse(200, body), Ending::KeepAlive}; };
   const Case cases[] = {
@@ -199,21 +205,38 @@ TEST_F(UpdateRunTest, AFailedEntryLeavesEveryInstalledFileUntouched) {
       {"CRC error", "y", ok(Portal().Signed(UpdatePortal::Zip("Bad.dll", content, crc)))},
       {"zip bomb", "y",
        ok(Portal().Signed(UpdatePortal::Zip("Bad.dll", Portal().Signed(std::string(3 << 20, '\0')))))},
+      {"an older release (a rollback)", "n", ok(older),
+       "is version 1.0.1.0, not the 1.0.1.4 its entry names"},
+      {"another library of the publisher", "n", ok(other),
+       "is Other.dll, not the Bad.dll its entry names"},
+      {"an older release in a package", "y", ok(Portal().Signed(UpdatePortal::Zip("Bad.dll", older))),
+       "is version 1.0.1.0, not the 1.0.1.4 its entry names"},
+      {"another library of the publisher in a package", "y",
+       ok(Portal().Signed(UpdatePortal::Zip("Bad.dll", other))),
+       "is Other.dll, not the Bad.dll its entry names"},
+      {"a library without a version record", "n", ok(Portal().Signed("no record")),
+       "carries no version record"},
   };
   (void)m_machine.machine().SetSetting("update", "max_unpacked_bytes", std::to_string(2 << 20));
+  // The hanging servers are given up on after a second.
+  (void)m_machine.machine().SetSetting("inet", "stall_timeout_ms", "1000");
   int index = 0;
   for (const Case& c : cases) {
     const std::string folder = "/failing" + std::to_string(index++) + "/";
     const std::string url = Portal().HostAndPort() + folder;
     Install("Old.dll", ElfWithVersion("1, 0, 1, 3"));
     Install("Bad.dll", ElfWithVersion("1, 0, 1, 3"));
-    Portal().Publish(folder + "Old.dll", Portal().Signed(ElfWithVersion("1, 0, 1, 4")));
+    Portal().Publish(folder + "Old.dll", Portal().Signed(ElfWithVersion("1, 0, 1, 4", 0, "Old.dll")));
     Portal().PublishReply(folder + (c.zip_flag[0] == 'y' ? "Bad.zip" : "Bad.dll"), c.reply);
+    const std::string log_before = Installed("VEXALog.txt");
     CUpdateList list;
     UpdateRunResult result =
         Run(ManifestEntry("Old.dll", "1.0.1.4", url, "1", "n", "y") +
                 ManifestEntry("Bad.dll", "1.0.1.4", url, "1", c.zip_flag, "y"),
             &list);
+    const std::string log = Installed("VEXALog.txt").substr(log_before == "<none>" ? 0 : log_before.size());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << c.name << ": " << log;
     EXPECT_FALSE(result.downloaded) << c.name;
     EXPECT_EQ(result.failed_name, "Bad.dll") << c.name;
     EXPECT_EQ(Installed("Old.dll"), ElfWithVersion("1, 0, 1, 3")) << c.name;

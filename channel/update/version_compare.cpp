@@ -45,7 +45,7 @@ int CompareVersions(const std::vector<unsigned long>& a, const std::vector<unsig
   return 0;
 }
 
-std::optional<std::string> ReadInstalledVersion(const std::string& windows_path) {
+std::optional<std::string> ReadVersionString(const std::string& windows_path, const char* name) {
   plat::DWORD handle = 0;
   const plat::DWORD size = plat::GetFileVersionInfoSizeA(windows_path.c_str(), &handle);
   if (size == 0) {
@@ -65,17 +65,21 @@ std::optional<std::string> ReadInstalledVersion(const std::string& windows_path)
     plat::WORD code_page = 0;
     std::memcpy(&language, static_cast<const char*>(pairs) + i, 2);
     std::memcpy(&code_page, static_cast<const char*>(pairs) + i + 2, 2);
-    char query[64];
-    std::snprintf(query, sizeof(query), "\\StringFileInfo\\%04x%04x\\%s", language, code_page,
-                  "ProductVersion");
+    char pair[16];
+    std::snprintf(pair, sizeof(pair), "%04x%04x", language, code_page);
+    const std::string query = std::string("\\StringFileInfo\\") + pair + "\\" + name;
     void* value = nullptr;
     plat::UINT value_length = 0;
-    if (plat::VerQueryValueA(block.data(), query, &value, &value_length) &&
+    if (plat::VerQueryValueA(block.data(), query.c_str(), &value, &value_length) &&
         static_cast<const char*>(value)[0] != '\0') {
       return std::string(static_cast<const char*>(value));
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ReadInstalledVersion(const std::string& windows_path) {
+  return ReadVersionString(windows_path, "ProductVersion");
 }
 
 std::string GetInstalledVersion(const std::string& windows_path) {

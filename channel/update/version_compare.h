@@ -16,8 +16,12 @@ std::optional<std::vector<unsigned long>> ParseVersion(const std::string& text);
 // equal, positive when newer.
 int CompareVersions(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b);
 
-// The file's ProductVersion: the first non-empty value over the Translation pairs of its
-// version record; nullopt when it has no record or no such value. windows_path: GBK.
+// The string value name (such as "OriginalFilename") of the file's version record: the first
+// non-empty one over its Translation pairs; nullopt when it has no record or no such value.
+// windows_path: GBK.
+std::optional<std::string> ReadVersionString(const std::string& windows_path, const char* name);
+
+// The file's ProductVersion, as ReadVersionString reads it.
 std::optional<std::string> ReadInstalledVersion(const std::string& windows_path);
 
 // As the update check has always answered it: ReadInstalledVersion, or "9.9.9.9" when there is

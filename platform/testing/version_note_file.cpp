@@ -1,6 +1,8 @@
 #include "platform/testing/version_note_file.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/version_info.h"
 
@@ -63,8 +65,13 @@ std::string ElfWithNotes(const std::string& notes, bool wide, bool little) {
   return elf + header + notes;
 }
 
-std::string ElfWithVersion(const std::string& version, std::size_t padding_bytes) {
-  const std::string text = FormatVersionNote("080403a8", {{"ProductVersion", version}});
+std::string ElfWithVersion(const std::string& version, std::size_t padding_bytes,
+                           const std::string& file_name) {
+  std::vector<std::pair<std::string, std::string>> values = {{"ProductVersion", version}};
+  if (!file_name.empty()) {
+    values.emplace_back("OriginalFilename", file_name);
+  }
+  const std::string text = FormatVersionNote("080403a8", values);
   return ElfWithNotes(ElfNote(kVersionNoteOwner, kVersionNoteType, text)) +
          std::string(padding_bytes, 'p');
 }

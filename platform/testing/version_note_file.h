@@ -13,9 +13,11 @@ std::string ElfNote(const std::string& owner, std::uint32_t type, const std::str
                     bool little_endian = true);
 // An ELF image (64- or 32-bit, either byte order) with one PT_NOTE segment over notes.
 std::string ElfWithNotes(const std::string& notes, bool wide = true, bool little_endian = true);
-// An ELF image carrying a version note with ProductVersion version (e.g. "1, 0, 1, 3"),
+// An ELF image carrying a version note with ProductVersion version (e.g. "1, 0, 1, 3") and,
+// when file_name is not empty, OriginalFilename file_name, as the build names each file;
 // followed by padding_bytes of filler.
-std::string ElfWithVersion(const std::string& version, std::size_t padding_bytes = 0);
+std::string ElfWithVersion(const std::string& version, std::size_t padding_bytes = 0,
+                           const std::string& file_name = "");
 
 }  // namespace testing
 }  // namespace plat
