@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct LimitCase {
   int exit_status;
   const char* message;
 };
+
+void PrintTo(const LimitCase& limit_case, std::ostream* out) { *out << limit_case.name; }
 
 class PageLimitTest : public ::testing::TestWithParam<LimitCase> {
  protected:
