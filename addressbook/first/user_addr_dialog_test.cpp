@@ -162,7 +162,8 @@ TEST_F(UserPickerTest, AFailingOrHostileServerLeavesThePlaceholderAndTheDialogUs
   const std::string path = LeafPath(&leaf);
   const std::string parent = path.substr(0, path.rfind('/'));
   for (DirectoryFault fault : {DirectoryFault::ServerError, DirectoryFault::Hostile,
-                               DirectoryFault::Truncated, DirectoryFault::NotXml}) {
+                               DirectoryFault::Truncated, DirectoryFault::NotXml,
+                               DirectoryFault::DeeplyNested}) {
     m_server.SetFault("GetUserOfOrgGroup", fault);
     const bool failed = fault == DirectoryFault::ServerError;
     // The hostile document's entities are never expanded nor fetched: its entries show the

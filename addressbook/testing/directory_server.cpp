@@ -252,6 +252,18 @@ bool DirectoryServer::Start() {
             "&c;&c;\">]>\n<r><!-- c --><i TEXT=\"&x;\" USNM=\"&x;\" USID=\"1\"/><i USNM=\"&d;&d;&d;\" "
             "USID=\"2\"/></r>";
         break;
+      case DirectoryFault::DeeplyNested: {
+        constexpr std::size_t kLevels = 2000000;
+        body = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n";
+        body.reserve(body.size() + kLevels * 7);
+        for (std::size_t i = 0; i < kLevels; ++i) {
+          body += "<i>";
+        }
+        for (std::size_t i = 0; i < kLevels; ++i) {
+          body += "</i>";
+        }
+        break;
+      }
     }
     response.status = status;
     response.set_content(body, "text/xml; charset=gb2312");

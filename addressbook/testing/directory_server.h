@@ -34,6 +34,7 @@ enum class DirectoryFault {
   NotXml,       // an HTML error page
   Truncated,    // the answer cut in the middle of an element
   Hostile,      // a DOCTYPE with an external entity and a billion-laughs expansion
+  DeeplyNested, // a well-formed answer nested 2,000,000 elements deep
 };
 
 // One request as the server decoded it.

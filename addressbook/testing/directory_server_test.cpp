@@ -113,6 +113,7 @@ TEST_F(DirectoryServerTest, FaultsGiveFailureOrNoRecords) {
       {DirectoryFault::NotXml, 1},
       {DirectoryFault::Truncated, 1},
       {DirectoryFault::Hostile, 1},
+      {DirectoryFault::DeeplyNested, 1},
   };
   for (const auto& c : cases) {
     m_server.SetFault("GetSubGroupOfOrgGroup", c.fault);

@@ -8,6 +8,7 @@
 
 #include "platform/base/win_error.h"
 #include "platform/text/gbk.h"
+#include "platform/xml/xml_nesting_internal.h"
 
 namespace plat {
 namespace {
@@ -199,6 +200,14 @@ XmlNode XmlNode::Child(const char* name) const {
 
 Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
   auto utf8 = std::make_unique<std::string>(AnswerToUtf8(text));
+  // Before the parser: it would build the whole tree of a hostile answer first.
+  const std::size_t too_deep = detail::OffsetNestedDeeperThan(*utf8, kMaxDepth);
+  if (too_deep != std::string_view::npos) {
+    return Status::Error(kErrorInvalidData,
+                         "parse XML answer: elements nested deeper than " +
+                             std::to_string(kMaxDepth) + " levels at offset " +
+                             std::to_string(too_deep));
+  }
   auto document = std::make_unique<pugi::xml_document>();
   unsigned options = pugi::parse_default & ~pugi::parse_doctype;
   // Parsed in place: the document points into the text, which it keeps.
@@ -209,13 +218,15 @@ Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
                                                 parsed.description() + " at offset " +
                                                 std::to_string(parsed.offset));
   }
+  // The scan above bounds the elements; this walk also holds their texts to the limit.
   int depth = 0;
   pugi::xml_node node = document->first_child();
   while (node) {
     if (node.first_child()) {
       node = node.first_child();
       if (++depth > kMaxDepth) {
-        return Status::Error(kErrorInvalidData, "parse XML answer: nested too deeply");
+        return Status::Error(kErrorInvalidData, "parse XML answer: elements nested deeper than " +
+                                                    std::to_string(kMaxDepth) + " levels");
       }
       continue;
     }

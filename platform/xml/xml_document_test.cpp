@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/xml/xml_nesting_internal.h"
+
 namespace plat {
 namespace {
 
@@ -94,6 +96,48 @@ TEST(XmlDocumentTest, RefusesMalformedAndDeeplyNestedAnswers) {
   for (const std::string& text : cases) {
     Result<XmlDocument> document = XmlDocument::LoadGbk(text);
     EXPECT_FALSE(document.ok()) << text.substr(0, 20);
+  }
+}
+
+// A deep answer is refused at the element that goes too deep, before a tree is built of the rest.
+TEST(XmlDocumentTest, RefusesADeepAnswerAtTheElementThatGoesTooDeep) {
+  constexpr int kLevels = 2000000;
+  std::string deep;
+  deep.reserve(kLevels * 7);
+  for (int i = 0; i < kLevels; ++i) {
+    deep += "<a>";
+  }
+  for (int i = 0; i < kLevels; ++i) {
+    deep += "</a>";
+  }
+  Result<XmlDocument> document = XmlDocument::LoadGbk(deep);
+  ASSERT_FALSE(document.ok());
+  EXPECT_TRUE(document.status().Is(kErrorInvalidData));
+  const std::string offset = std::to_string((XmlDocument::kMaxDepth + 1) * 3);
+  EXPECT_EQ(document.status().context(),
+            "parse XML answer: elements nested deeper than 256 levels at offset " + offset);
+}
+
+TEST(XmlNestingTest, CountsStartTagsOfElementsOnly) {
+  const struct {
+    const char* text;
+    const char* too_deep;  // where the element nested deeper than 2 starts; nullptr: none
+  } cases[] = {
+      {"<r><a><b/></a><a><b></b></a></r>", nullptr},
+      {"<r><a><b><c/></b></a></r>", "<c/>"},
+      {"<r><a><b>t</b></a><a><b><c>", "<c>"},
+      {"<r><!-- <a><b><c> --><a/></r>", nullptr},
+      {"<r><![CDATA[<a><b><c>]]><a/></r>", nullptr},
+      {"<r><?pi <a><b><c> ?><a/></r>", nullptr},
+      {"<!DOCTYPE r [<!ENTITY e \"<a><b><c>\"><!-- ] -->]><r><a/></r>", nullptr},
+      {"<r><a v=\"/>\"><b w='>'><c x=\"<\"/></b></a></r>", "<c x"},
+      {"</x></x><r><a><b/></a></r>", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string_view text(c.text);
+    const std::size_t expected =
+        c.too_deep == nullptr ? std::string_view::npos : text.find(c.too_deep);
+    EXPECT_EQ(detail::OffsetNestedDeeperThan(text, 2), expected) << c.text;
   }
 }
 

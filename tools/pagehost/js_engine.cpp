@@ -26,6 +26,7 @@ duk_ret_t CallNative(duk_context* context, duk_ret_t (*body)(duk_context*)) {
   char message[512];
   duk_errcode_t code = DUK_ERR_ERROR;
   try {
+    InScriptScope native(ScriptEngine::Of(context).m_watchdog, false);
     return body(context);
   } catch (const ScriptError& error) {
     code = error.code();
@@ -41,8 +42,9 @@ duk_ret_t CallNative(duk_context* context, duk_ret_t (*body)(duk_context*)) {
   return duk_error(context, code, "%s", message);
 }
 
-ScriptEngine::ScriptEngine(plat::Clock& clock, const ScriptLimits& limits)
-    : m_clock(clock), m_limits(limits) {
+ScriptEngine::ScriptEngine(plat::Clock& clock, const ScriptLimits& limits,
+                           PageWatchdog* watchdog)
+    : m_clock(clock), m_limits(limits), m_watchdog(watchdog) {
   m_context = duk_create_heap(&Allocate, &Reallocate, &Free, this, &FatalError);
   if (m_context == nullptr) {
     throw std::bad_alloc();
@@ -70,10 +72,33 @@ const void* ScriptEngine::CurrentNativeSlot(duk_context* context) {
   if (magic <= 0) {
     return nullptr;
   }
+  return Of(context).m_native_slots[static_cast<std::size_t>(magic) - 1];
+}
+
+ScriptEngine& ScriptEngine::Of(duk_context* context) {
   duk_memory_functions functions;
   duk_get_memory_functions(context, &functions);
-  const auto* engine = static_cast<const ScriptEngine*>(functions.udata);
-  return engine->m_native_slots[static_cast<std::size_t>(magic) - 1];
+  return *static_cast<ScriptEngine*>(functions.udata);
+}
+
+std::string ScriptEngine::MemoryCapText() const {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  const std::size_t cap = m_limits.memory_limit_bytes;
+  return cap % kMebibyte == 0 ? std::to_string(cap / kMebibyte) + " MiB"
+                              : std::to_string(cap) + " bytes";
+}
+
+void ScriptEngine::OverMemory() {
+  if (m_over_memory) {
+    return;
+  }
+  m_over_memory = true;
+  if (m_watchdog != nullptr) {
+    // The engine would look at the flag only at its next interrupt, which a page that catches
+    // each refusal reaches slowly: every refused allocation first runs the collector in vain.
+    m_watchdog->EndPage("it went over its memory cap of " + MemoryCapText(),
+                        PageWatchdog::kExitMemoryCap);
+  }
 }
 
 bool ScriptEngine::CheckTimeOut() {
@@ -85,6 +110,7 @@ bool ScriptEngine::CheckTimeOut() {
 
 std::optional<ScriptFailure> ScriptEngine::Run(const std::string& source,
                                                const std::string& file_name) {
+  InScriptScope script(m_watchdog, true);
   duk_push_lstring(m_context, file_name.data(), file_name.size());
   if (duk_pcompile_lstring_filename(m_context, 0, source.data(), source.size()) != 0) {
     return FailureOnTop();
@@ -93,6 +119,7 @@ std::optional<ScriptFailure> ScriptEngine::Run(const std::string& source,
 }
 
 std::optional<ScriptFailure> ScriptEngine::CallFunction(int nargs) {
+  InScriptScope script(m_watchdog, true);
   if (duk_pcall(m_context, nargs) != DUK_EXEC_SUCCESS) {
     return FailureOnTop();
   }
@@ -113,6 +140,9 @@ std::optional<ScriptFailure> ScriptEngine::FailureOnTop() {
   if (m_timed_out) {
     failure.message = "the page ran past its time limit of " +
                       std::to_string(m_limits.time_limit_ms) + " ms and was stopped";
+  } else if (m_over_memory) {
+    failure.message = "the page went over its memory cap of " + MemoryCapText() +
+                      " and was stopped";
   }
   return failure;
 }
@@ -120,6 +150,7 @@ std::optional<ScriptFailure> ScriptEngine::FailureOnTop() {
 void* ScriptEngine::Allocate(void* udata, duk_size_t size) {
   auto* engine = static_cast<ScriptEngine*>(udata);
   if (size > engine->m_limits.memory_limit_bytes - engine->m_used_bytes) {
+    engine->OverMemory();
     return nullptr;
   }
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
@@ -145,6 +176,7 @@ void* ScriptEngine::Reallocate(void* udata, void* pointer, duk_size_t size) {
   }
   if (size > old_size &&
       size - old_size > engine->m_limits.memory_limit_bytes - engine->m_used_bytes) {
+    engine->OverMemory();
     return nullptr;
   }
   auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeaderBytes));
@@ -171,5 +203,5 @@ void ScriptEngine::Free(void* udata, void* pointer) {
 }  // namespace pagehost
 
 extern "C" duk_bool_t PageHostScriptTimedOut(void* udata) {
-  return udata != nullptr && static_cast<pagehost::ScriptEngine*>(udata)->CheckTimeOut() ? 1 : 0;
+  return udata != nullptr && static_cast<pagehost::ScriptEngine*>(udata)->CheckStop() ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 // One Duktape heap for one page: ES5 with the time limit and memory cap a hostile page meets.
 // Scripts run in protected calls, so a script error becomes a ScriptFailure with its line; the
 // time limit is checked by the engine's interrupt counter, so an endless loop is stopped even
-// when it calls nothing; allocations beyond the cap fail inside the engine as a RangeError.
+// when it calls nothing (the program's watchdog holds it where the engine does not check); an
+// allocation beyond the cap fails inside the engine, and from then on the page is stopped as
+// at its time limit, so a page that catches the error cannot go on at the cap.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <duktape.h>
 
 #include "platform/machine/clock.h"
+#include "tools/pagehost/page_watchdog.h"
 
 namespace pagehost {
 
@@ -39,13 +42,14 @@ class ScriptError : public std::runtime_error {
   duk_errcode_t m_code;
 };
 
-// Runs body (a native function's work) and turns a ScriptError or any other exception into a
+// Runs body (a native function's work), marked as native code for the watchdog, and turns a ScriptError or any other exception into a
 // script error thrown after every C++ object of body is gone.
 duk_ret_t CallNative(duk_context* context, duk_ret_t (*body)(duk_context*));
 
 class ScriptEngine {
  public:
-  ScriptEngine(plat::Clock& clock, const ScriptLimits& limits);
+  // watchdog (may be null) is told when the page's thread enters and leaves script.
+  ScriptEngine(plat::Clock& clock, const ScriptLimits& limits, PageWatchdog* watchdog = nullptr);
   ~ScriptEngine();
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
@@ -54,8 +58,14 @@ class ScriptEngine {
   // Starts the time limit (the page's first script).
   void StartClock();
   bool timed_out() const { return m_timed_out; }
+  // Whether the page asked for memory beyond the cap; once it has, it stays so.
+  bool over_memory() const { return m_over_memory; }
+  // Stopped by either limit.
+  bool stopped() const { return m_timed_out || m_over_memory; }
   // Whether the time limit has passed; once it has, it stays passed.
   bool CheckTimeOut();
+  // Whether the page must stop now (a limit passed); the engine's interrupt check.
+  bool CheckStop() { return CheckTimeOut() || m_over_memory; }
 
   // Compiles and runs source as a global script named file_name. Leaves the stack as it was.
   std::optional<ScriptFailure> Run(const std::string& source, const std::string& file_name);
@@ -64,6 +74,10 @@ class ScriptEngine {
   std::optional<ScriptFailure> CallFunction(int nargs);
   // The memory the heap holds now.
   std::size_t used_bytes() const { return m_used_bytes; }
+  // "256 MiB": the cap as messages give it.
+  std::string MemoryCapText() const;
+  // The engine of context's heap.
+  static ScriptEngine& Of(duk_context* context);
 
   // A native function that needs a pointer of its own (a control's member) finds it by the
   // function's magic, a cheaper read than a property of the function on every call. Returns the
@@ -75,15 +89,20 @@ class ScriptEngine {
   static const void* CurrentNativeSlot(duk_context* context);
 
  private:
+  friend duk_ret_t CallNative(duk_context* context, duk_ret_t (*body)(duk_context*));
   static void* Allocate(void* udata, duk_size_t size);
   static void* Reallocate(void* udata, void* pointer, duk_size_t size);
   static void Free(void* udata, void* pointer);
   std::optional<ScriptFailure> FailureOnTop();
+  // An allocation was refused at the cap: the page stops.
+  void OverMemory();
 
   plat::Clock& m_clock;
   ScriptLimits m_limits;
   std::int64_t m_deadline_micros = INT64_MAX;
+  PageWatchdog* m_watchdog;
   bool m_timed_out = false;
+  bool m_over_memory = false;
   std::size_t m_used_bytes = 0;
   std::vector<const void*> m_native_slots;
   duk_context* m_context = nullptr;

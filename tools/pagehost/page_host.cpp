@@ -31,6 +31,27 @@ std::u16string ClassOfObject(const std::string& classid) {
   return ScriptTextToUtf16(text);
 }
 
+// The watchdog armed for one page, disarmed when the page is over, whatever way it ends.
+class ArmedWatchdog {
+ public:
+  ArmedWatchdog(PageWatchdog* watchdog, const std::string& page, std::int64_t time_limit_ms)
+      : m_watchdog(watchdog) {
+    if (m_watchdog != nullptr) {
+      m_watchdog->Arm(page, time_limit_ms);
+    }
+  }
+  ~ArmedWatchdog() {
+    if (m_watchdog != nullptr) {
+      m_watchdog->Disarm();
+    }
+  }
+  ArmedWatchdog(const ArmedWatchdog&) = delete;
+  ArmedWatchdog& operator=(const ArmedWatchdog&) = delete;
+
+ private:
+  PageWatchdog* m_watchdog;
+};
+
 }  // namespace
 
 PageHost::PageHost(const PageHostOptions& options, std::function<void(const std::string&)> report)
@@ -85,12 +106,12 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
     m_report("page " + visit.url + " line " + std::to_string(line) + ": " + message);
   };
   {
-    ScriptEngine engine(plat::CurrentMachine().clock(), m_options.limits);
+    ScriptEngine engine(plat::CurrentMachine().clock(), m_options.limits, m_options.watchdog);
     session.engine = &engine;
     duk_context* context = engine.context();
     std::string timer_failure;
     PageTimers timers([&](plat::UINT_PTR id) {
-      if (session.navigation || engine.timed_out()) {
+      if (session.navigation || engine.stopped()) {
         return;
       }
       if (!RunPageTimer(context, id, &timer_failure)) {
@@ -105,9 +126,11 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
     // After the engine, so the controls are closed while the page's script still holds them.
     PageObjects objects;
     engine.StartClock();
+    ArmedWatchdog watchdog(m_options.watchdog, ShownUrl(visit.url),
+                           m_options.limits.time_limit_ms);
 
     for (const PageElement& element : page.elements) {
-      if (session.navigation || engine.timed_out()) {
+      if (session.navigation || engine.stopped()) {
         break;
       }
       if (element.kind == PageElement::Kind::Object) {
@@ -160,9 +183,9 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
         }
       }
     }
-    if (!session.navigation && !engine.timed_out() && timers.pending()) {
+    if (!session.navigation && !engine.stopped() && timers.pending()) {
       const std::int64_t limit_ms = m_options.limits.time_limit_ms;
-      if (!timers.Run([&] { return session.navigation.has_value() || engine.timed_out(); },
+      if (!timers.Run([&] { return session.navigation.has_value() || engine.stopped(); },
                       limit_ms)) {
         engine.CheckTimeOut();
         if (!engine.timed_out()) {
@@ -173,6 +196,11 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
     }
     if (engine.timed_out()) {
       visit.stopped = true;
+    } else if (engine.over_memory()) {
+      visit.over_memory = true;
+      ++visit.script_errors;
+      m_report("page " + visit.url + ": stopped, it went over its memory cap of " +
+               engine.MemoryCapText());
     }
     visit.objects = objects.objects();
     objects.CloseAll();

@@ -16,6 +16,9 @@ namespace pagehost {
 struct PageHostOptions {
   ScriptLimits limits;       // per page
   int max_pages = 20;        // pages one Open call loads, counting the first
+  // The program's: armed with each page's time limit. Null (in-process callers such as tests):
+  // only the engine's own check holds the limit.
+  PageWatchdog* watchdog = nullptr;
 };
 
 // What happened on one page.
@@ -26,6 +29,7 @@ struct PageVisit {
   std::string text;         // the body's text, then what document.write wrote; UTF-8
   int script_errors = 0;    // script errors and refused controls
   bool stopped = false;     // by the time limit
+  bool over_memory = false; // stopped by the memory cap
   // The <object> controls embedded in the page, in document order, as they stood when the
   // page's scripts and timers had run.
   std::vector<PageObject> objects;

@@ -200,8 +200,8 @@ TEST_P(PageFaultTest, ReportsTheErrorWithPageAndLineAndGoesOn) {
   ASSERT_EQ(visits.size(), 1u);
   EXPECT_GE(visits[0].script_errors, 1);
   EXPECT_NE(Report().find(GetParam().reported), std::string::npos) << Report();
-  // The next script element still runs, unless the page was stopped.
-  if (!visits[0].stopped) {
+  // The next script element still runs, unless the page was stopped by a limit.
+  if (!visits[0].stopped && !visits[0].over_memory) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"after -> IDOK"});
   }
 }
@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "TypeError: a control takes only"},
         FaultCase{"DeepRecursion", "function f(n) { return f(n + 1) + 1; } f(0);",
                   "RangeError"},
-        FaultCase{"HugeString", "var s = 'x'; for (;;) { s = s + s; }", "alloc failed"},
+        FaultCase{"HugeString", "var s = 'x'; for (;;) { s = s + s; }",
+                  "went over its memory cap of 32 MiB"},
         FaultCase{"EndlessLoop", "for (;;) {}", "ran past its time limit of 1500 ms"},
         FaultCase{"EndlessLoopThatCatches", "for (;;) { try { for (;;) {} } catch (e) {} }",
                   "ran past its time limit"},
