@@ -8,6 +8,7 @@
 #include "platform/kernel/profile_string.h"
 #include "platform/kernel/reboot.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/plain_file_name.h"
 #include "platform/text/gbk.h"
 #include "platform/trust/file_trust.h"
 
@@ -49,7 +50,7 @@ std::vector<std::string> ReadJournal() {
     return names;
   }
   for (const std::string& line : plat::GbkSplit(*text, '\n')) {
-    if (IsPlainFileName(line)) {
+    if (plat::IsPlainFileName(line)) {
       names.push_back(line);
     }
   }
