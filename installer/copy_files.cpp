@@ -91,11 +91,15 @@ bool InstallSteps::CopyOneFile(const std::string& destination, const std::string
     *error = CopyError(name, plat::kErrorFilenameExcedRange);
     return false;
   }
+  const bool hub = name == kHubFile;
+  if (!LeadsInsideMachine(to)) {
+    *error = hub ? HubCopyError(plat::kErrorAccessDenied) : CopyError(name, plat::kErrorAccessDenied);
+    return false;
+  }
   // The installed copy run from the system directory copies onto itself.
   if (SameFile(from, to)) {
     return true;
   }
-  const bool hub = name == kHubFile;
   if (hub && !EndInstalledHub(destination)) {
     *error = HubCopyError(plat::kErrorSharingViolation);
     return false;

@@ -29,9 +29,15 @@ bool IsSuiteDataFolder(const std::string& folder) {
       !plat::GbkEqualsNoCase(parts.back(), "VEXA")) {
     return false;
   }
+  // The names alone prove nothing: a folder of that shape may sit on drive Z: (the host's own
+  // files) or be reached through a link. Every component is held to the machine's own folders.
   plat::Machine& machine = plat::CurrentMachine();
-  plat::Result<std::string> sys_data = machine.ResolvePath(path + "\\SysData");
-  if (!sys_data.ok()) {
+  const auto no_links = plat::Machine::LinkRule::NoLinks;
+  plat::Result<std::string> profile = machine.ResolveInside(machine.UserProfile(), no_links);
+  plat::Result<std::string> data = machine.ResolveInside(path, no_links);
+  plat::Result<std::string> sys_data = machine.ResolveInside(path + "\\SysData", no_links);
+  if (!profile.ok() || !data.ok() || !sys_data.ok() ||
+      data->compare(0, profile->size() + 1, *profile + "/") != 0) {
     return false;
   }
   plat::Result<plat::EntryInfo> info = machine.fs().Stat(*sys_data);

@@ -12,8 +12,10 @@ namespace vexasetup {
 std::string RecordedDataFolder();
 
 // Whether folder may be deleted as the suite's data folder: its path ends in "\QRN\VEXA" (the
-// identity library's own folder name) and it holds the "SysData" folder. Install Path can be
-// written by the user, and the uninstall must not delete whatever folder it names.
+// identity library's own folder name), it lies in the user's profile on the machine's own drive
+// C:, no folder on its way (nor SysData) is a link, and it holds the "SysData" folder. Install
+// Path can be written by any program of the user, and the uninstall runs with administrator
+// rights: it must not delete whatever folder the value names.
 bool IsSuiteDataFolder(const std::string& folder);
 
 // Deletes the recorded data folder and the product key with everything below it (the server

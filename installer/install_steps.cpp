@@ -37,6 +37,12 @@ bool JoinPath(const std::string& directory, const std::string& name, std::string
   return true;
 }
 
+bool LeadsInsideMachine(const std::string& windows_path) {
+  return plat::CurrentMachine()
+      .ResolveInside(windows_path, plat::Machine::LinkRule::FollowInside)
+      .ok();
+}
+
 bool InstallSteps::DoInstall(const std::string& destination, const std::string& source,
                              std::string* error) {
   // No version decides anything (every file is copied); the step checks instead that every file

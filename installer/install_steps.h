@@ -77,4 +77,9 @@ class InstallSteps {
 // directory + "\" + name, when it fits the 256-byte path buffers (255 characters and the NUL).
 bool JoinPath(const std::string& directory, const std::string& name, std::string* path);
 
+// Whether the Windows path, with its links followed, stays inside the machine. A system
+// directory (or a file in it) may be a link out to the host's files, which an installer running
+// with administrator rights must never write, run or delete.
+bool LeadsInsideMachine(const std::string& windows_path);
+
 }  // namespace vexasetup

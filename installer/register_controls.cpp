@@ -66,7 +66,7 @@ bool InstallSteps::RegisterControls(SetupMode mode, const std::string& destinati
 bool InstallSteps::RegisterDll(SetupMode mode, const std::string& destination,
                                const std::string& name, std::string* error) {
   std::string path;
-  if (!JoinPath(destination, name, &path)) {
+  if (!JoinPath(destination, name, &path) || !LeadsInsideMachine(path)) {
     *error = LoadError(name);
     return false;
   }
@@ -90,7 +90,7 @@ bool InstallSteps::RegisterDll(SetupMode mode, const std::string& destination,
 
 bool InstallSteps::RegisterHub(SetupMode mode, const std::string& destination, std::string* error) {
   std::string path;
-  if (!JoinPath(destination, kHubFile, &path)) {
+  if (!JoinPath(destination, kHubFile, &path) || !LeadsInsideMachine(path)) {
     *error = LoadError(kHubFile);
     return false;
   }

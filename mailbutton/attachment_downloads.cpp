@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mailbutton/attachment_fetch.h"
+#include "mailbutton/attachment_name.h"
 #include "mailbutton/dorvik_resources.h"
 #include "mailbutton/file_helpers.h"
 #include "platform/kernel/message_queue.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::size_t kMaxUsableFolder = 260;
 // The framework's name for the library: its file name without the extension.
 constexpr char kApplicationName[] = "Dorvik";
-constexpr std::size_t kMaxNameBytes = 200;
 constexpr char kSavePathValue[] = "DefaultSavePath";
 
 void Notice(const std::string& text) {
@@ -127,7 +127,7 @@ bool FetchShowingWait(FetchedAttachment& fetched, const std::string& url,
 
 // The name a second-generation download is saved under: the server's, else the URL's.
 std::string SavedName(const FetchedAttachment& fetched, const std::string& url) {
-  std::string name = PlainFileName(ParseHeaderParam(fetched.content_disposition(), "filename"));
+  std::string name = ServerFileName(fetched.content_disposition());
   return name.empty() ? UrlFileName(url) : name;
 }
 
@@ -144,48 +144,6 @@ void NoticeFolderDone(bool failed, const std::string& folder) {
 }
 
 }  // namespace
-
-std::string PlainFileName(const std::string& text) {
-  std::string directory;
-  std::string name;
-  SplitPath(text, directory, name);
-  if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) {
-    return "";
-  }
-  for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      return "";
-    }
-  }
-  return name;
-}
-
-std::string ParseHeaderParam(const std::string& header, const std::string& name) {
-  std::size_t start = header.find(';');
-  while (start != std::string::npos && !name.empty()) {
-    std::size_t end = header.find(';', start + 1);
-    std::string part = header.substr(start + 1, end == std::string::npos ? std::string::npos
-                                                                          : end - start - 1);
-    start = end;
-    std::size_t found = part.find(name);
-    if (found == std::string::npos) {
-      continue;
-    }
-    std::size_t equals = part.find('=', found + 1);
-    if (equals == std::string::npos || equals + 1 == part.size()) {
-      continue;
-    }
-    std::string value = part.substr(equals + 1);
-    std::size_t open = value.find('"');
-    if (open == std::string::npos) {
-      return value;
-    }
-    std::size_t close = value.find('"', open + 1);
-    return close == std::string::npos ? value : value.substr(open + 1, close - open - 1);
-  }
-  return "";
-}
 
 std::string AttachmentDownloads::SaveAsDialog(const std::string& default_name) {
   plat::DWORD flags = plat::OFN_OVERWRITEPROMPT;

@@ -41,12 +41,4 @@ class AttachmentDownloads {
   plat::Window* m_owner;
 };
 
-// A parameter's value of a Content-Disposition header value (every parameter after the first
-// ";" is examined; a quoted value is taken between its quotes); "" when none matches.
-std::string ParseHeaderParam(const std::string& header, const std::string& name);
-
-// The name a saved file may take: the file-name part of text, and "" when that is empty, "." or
-// "..", holds a control character or is longer than a file name can be.
-std::string PlainFileName(const std::string& text);
-
 }  // namespace dorvik

@@ -155,6 +155,61 @@ TEST_F(DownloadsTest, ServerNamesAreReducedToPlainNamesAndLinksAreNotFollowed) {
   EXPECT_EQ(Boxes().back(), "全部拆离成功！请到C:\\Mail目录下查看");
 }
 
+// Names a server may send, each downloaded into a folder of its own: parameters are matched by
+// their whole name in any case, "filename*" (RFC 5987) is preferred where it decodes to GBK, and
+// a name that is no plain file name (a device, dots and blanks) falls back to the URL's name
+// before any question is asked; when that is no plain name either, nothing is written.
+TEST_F(DownloadsTest, HostileServerNamesAreRefusedBeforeAnyQuestion) {
+  struct Case {
+    const char* header;
+    const char* url_name;
+    const char* saved;  // "" when nothing may be written
+  } cases[] = {
+      {"attachment; myfilename=\"evil.txt\"", "u.txt", "u.txt"},
+      {"attachment; myfilename=\"evil.txt\"; filename=\"good.txt\"", "u.txt", "good.txt"},
+      {"attachment; FileName=\"Report.txt\"", "u.txt", "Report.txt"},
+      {"attachment; filename*=UTF-8''%E6%8A%A5%E5%91%8A.txt", "u.txt", "报告.txt"},
+      {"attachment; filename=\"plain.txt\"; FILENAME*=utf-8''%C3%A9t%C3%A9.txt", "u.txt", "été.txt"},
+      {"attachment; filename*=ISO-8859-1'fr'caf%E9.txt", "u.txt", "café.txt"},
+      {"attachment; filename*=UTF-8''%F0%9F%98%80.txt; filename=\"fallback.txt\"", "u.txt",
+       "fallback.txt"},
+      {"attachment; filename*=UTF-8''CON", "u.txt", "u.txt"},
+      {"attachment; filename=\"CON\"", "u.txt", "u.txt"},
+      {"attachment; filename=\"NUL.txt\"", "u.txt", "u.txt"},
+      {"attachment; filename=COM1", "u.txt", "u.txt"},
+      {"attachment; filename=\"lpt1\"", "u.txt", "u.txt"},
+      {"attachment; filename=\"...\"", "u.txt", "u.txt"},
+      {"attachment; filename=\".. \"", "u.txt", "u.txt"},
+      {"attachment; filename=\"AUX\"", "PRN", ""},
+      {"attachment; filename=\"...\"", "x.", ""},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    ++number;
+    const std::string folder = "C:\\Mail\\c" + std::to_string(number);
+    ASSERT_TRUE(m_temp.machine().fs().CreateFolder(m_temp.Host(folder)).ok());
+    const std::string path = "/h" + std::to_string(number) + "/" + c.url_name;
+    const std::string body = "body " + std::to_string(number);
+    m_server.AddDownload(path, body, {{"Content-Disposition", c.header}});
+    m_front_end.Reset();
+    m_front_end.box_answers = {plat::IDOK};
+    m_downloads.DownloadAllToFolder2({m_server.Url(path.substr(1))}, folder);
+
+    auto listing = m_temp.machine().fs().ListFolder(m_temp.Host(folder));
+    ASSERT_TRUE(listing.ok());
+    const std::string saved = c.saved;
+    if (saved.empty()) {
+      EXPECT_TRUE(listing->empty()) << c.header;
+      EXPECT_EQ(Boxes(), std::vector<std::string>{"下载出错"}) << c.header;
+      continue;
+    }
+    EXPECT_EQ(listing->size(), 1u) << c.header;
+    EXPECT_EQ(Read(folder + "\\" + saved), body) << c.header;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"全部拆离成功！请到" + folder + "目录下查看"})
+        << c.header;
+  }
+}
+
 // A virtual folder (My Computer) has no place on a drive: nothing is fetched, and the queue is
 // emptied all the same.
 TEST_F(DownloadsTest, AFolderWithoutAPathDownloadsNothing) {

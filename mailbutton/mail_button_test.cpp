@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mailbutton/attachment_downloads.h"
+#include "mailbutton/attachment_name.h"
 
 namespace dorvik {
 namespace {
@@ -68,6 +68,9 @@ TEST(ParseHeaderParamTest, EveryParameterAfterTheTypeIsExamined) {
       {"filename=a.txt", ""},
       {"attachment; filename=\"open", "\"open"},
       {"attachment; filename=", ""},
+      {"attachment; myfilename=x.txt", ""},
+      {"attachment; myfilename=x.txt; FileName = \"a.txt\"", "a.txt"},
+      {"attachment; filename*=UTF-8''a.txt; filename=b.txt", "b.txt"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseHeaderParam(c.header, "filename"), c.value) << c.header;
@@ -87,6 +90,10 @@ TEST(PlainFileNameTest, NamesAreReducedToAPlainNameOrRefused) {
       {"a\r\nSet-Cookie: x", ""},
       {std::string("a\0b", 3), ""},
       {std::string(201, 'n'), ""},
+      {"CON", ""},
+      {"x\\NUL.txt", ""},
+      {"...", ""},
+      {".. ", ""},
       {"\xB1\xA8\xB8\xE6.doc", "\xB1\xA8\xB8\xE6.doc"},
   };
   for (const Case& c : cases) {

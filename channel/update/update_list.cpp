@@ -6,6 +6,7 @@
 #include "channel/update/update_log.h"
 #include "channel/update/version_compare.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/plain_file_name.h"
 #include "platform/text/gbk.h"
 
 namespace vexaclient {
@@ -27,18 +28,6 @@ bool FileExists(const std::string& windows_path) {
   }
   auto info = machine.fs().Stat(*host);
   return info.ok() && info->kind == plat::EntryKind::File;
-}
-
-bool IsDeviceName(const std::string& name) {
-  const std::string base = plat::GbkAsciiLower(name.substr(0, name.find('.')));
-  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "clock$", "conin$", "conout$"};
-  for (const char* device : kDevices) {
-    if (base == device) {
-      return true;
-    }
-  }
-  return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-         base[3] >= '0' && base[3] <= '9';
 }
 
 }  // namespace
@@ -65,30 +54,12 @@ std::string CUpdateItem::DownloadName() const {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".zip";
 }
 
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name.size() > 200 || name == "." || name.find("..") != std::string::npos) {
-    return false;
-  }
-  for (char separator : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) {
-    if (plat::GbkFind(name, separator) != std::string::npos) {
-      return false;
-    }
-  }
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f) {
-      return false;
-    }
-  }
-  const char last = name.back();
-  return last != '.' && last != ' ' && !IsDeviceName(name);
-}
-
 void CUpdateList::Analyse(const std::string& system_directory) {
   // Refusals first, in manifest order, so that the first of two entries for one file is kept.
   std::vector<CUpdateItem> accepted;
   for (const CUpdateItem& item : m_items) {
     std::string refusal;
-    if (!IsPlainFileName(item.name)) {
+    if (!plat::IsPlainFileName(item.name)) {
       refusal = "is not a plain file name";
     } else if (!ParseVersion(item.version)) {
       refusal = "has the version \"" + item.version + "\", which is not numbers joined by dots";

@@ -49,9 +49,4 @@ class CUpdateList {
   bool m_reboot_needed = false;
 };
 
-// A name that can only mean a file of the folder it is joined to: not empty, no "\", "/" or ":"
-// (the scan is GBK-aware), no "..", no wildcard, quote, control character or trailing dot or
-// blank, and no device name such as "CON" or "LPT1.dll".
-bool IsPlainFileName(const std::string& name);
-
 }  // namespace vexaclient

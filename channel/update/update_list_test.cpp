@@ -37,19 +37,6 @@ TEST(VersionCompareTest, ComparesNumberByNumber) {
   }
 }
 
-TEST(PlainFileNameTest, RefusesEverythingButAPlainName) {
-  for (const char* good : {"VEXA.dll", "Nuvabe.mdb", "a b.dll", "说明.txt", "x"}) {
-    EXPECT_TRUE(IsPlainFileName(good)) << good;
-  }
-  const std::string gbk_trail_backslash = "\x81\x5c.dll";  // 0x5C as a trail byte: one character
-  EXPECT_TRUE(IsPlainFileName(gbk_trail_backslash));
-  for (const char* bad : {"", "..", "..\\VEXA.dll", "a/b.dll", "C:VEXA.dll", "\\\\server\\x.dll",
-                          "x.dll /i:http://evil scrobj.dll", "a..b.dll", "NUL", "con.dll",
-                          "LPT1.dll", "x.dll.", "x.dll ", "a*.dll", "tab\t.dll"}) {
-    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-  }
-}
-
 class AnalyseTest : public ::testing::Test {
  protected:
   void Install(const std::string& name, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include "platform/kernel/profile_string.h"
 #include "platform/kernel/reboot.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/plain_file_name.h"
 #include "platform/machine/run_right.h"
 #include "platform/text/gbk.h"
 #include "platform/trust/file_trust.h"
@@ -51,7 +52,7 @@ std::vector<std::string> ReadJournal() {
     return names;
   }
   for (const std::string& line : plat::GbkSplit(*text, '\n')) {
-    if (IsPlainFileName(line)) {
+    if (plat::IsPlainFileName(line)) {
       names.push_back(line);
     }
   }

@@ -97,6 +97,9 @@ class FileSystem {
   virtual Result<std::vector<FolderEntry>> ListFolder(const std::string& path) = 0;
   // What path is (links followed); kErrorFileNotFound when nothing is there.
   virtual Result<EntryInfo> Stat(const std::string& path) = 0;
+  // Where path leads: absolute, every link followed, no "." or ".." (realpath). Errors:
+  // kErrorFileNotFound or kErrorPathNotFound when a component (or a link's target) is missing.
+  virtual Result<std::string> ResolveLinks(const std::string& path) = 0;
   // Makes the creations, renames and removals inside the folder durable.
   virtual Status FlushFolder(const std::string& path) = 0;
   // Lets the owner run the file as a program, or not (a copied program stays one).
@@ -127,6 +130,9 @@ class ForwardingFileSystem : public FileSystem {
     return m_target.ListFolder(path);
   }
   Result<EntryInfo> Stat(const std::string& path) override { return m_target.Stat(path); }
+  Result<std::string> ResolveLinks(const std::string& path) override {
+    return m_target.ResolveLinks(path);
+  }
   Status FlushFolder(const std::string& path) override { return m_target.FlushFolder(path); }
   Status SetExecutable(const std::string& path, bool executable) override {
     return m_target.SetExecutable(path, executable);

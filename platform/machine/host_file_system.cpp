@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine/errno_status.h"
@@ -252,6 +253,15 @@ class HostFileSystem final : public FileSystem {
     info.inode = static_cast<std::uint64_t>(st.st_ino);
     info.executable = (st.st_mode & S_IXUSR) != 0;
     return info;
+  }
+
+  Result<std::string> ResolveLinks(const std::string& path) override {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (resolved == nullptr) {
+      return StatusFromErrno(errno, "resolve", path);
+    }
+    return std::string(resolved.get());
   }
 
   Status SetExecutable(const std::string& path, bool executable) override {

@@ -364,6 +364,34 @@ Result<std::string> Machine::ResolvePath(const std::string& windows_path) {
   return resolved;
 }
 
+Result<std::string> Machine::ResolveInside(const std::string& windows_path, LinkRule rule) {
+  Result<std::string> host = ResolvePath(windows_path);
+  PLAT_RETURN_IF_ERROR(host.status());
+  Result<std::string> root = m_fs->ResolveLinks(m_root);
+  PLAT_RETURN_IF_ERROR(root.status());
+  // The deepest part of the path that exists, and where it leads.
+  std::string existing = *host;
+  Result<std::string> leads = m_fs->ResolveLinks(existing);
+  while (!leads.ok() && existing != "/" && existing != ".") {
+    existing = HostParentFolder(existing);
+    leads = m_fs->ResolveLinks(existing);
+  }
+  PLAT_RETURN_IF_ERROR(leads.status());
+  auto below = [](const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+  };
+  const bool inside = *leads == *root || below(*leads, *root);
+  // Without links the path leads where it is spelled: the root's own place, then the same names.
+  const bool unlinked = (existing == m_root || below(existing, m_root)) &&
+                        *leads == *root + existing.substr(m_root.size());
+  if (!inside || (rule == LinkRule::NoLinks && !unlinked)) {
+    return Status::Error(kErrorAccessDenied, GbkToUtf8(windows_path) + " leads to " + *leads +
+                                                 ", outside the machine or through a link");
+  }
+  return host;
+}
+
 MachineExtension& Machine::Extension(
     const void* key, const std::function<std::unique_ptr<MachineExtension>()>& make) {
   std::lock_guard<std::mutex> lock(m_extensions_mutex);

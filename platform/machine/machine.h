@@ -94,6 +94,14 @@ class Machine {
   // kErrorInvalidName for wildcards or characters Windows refuses, kErrorPathNotFound for a
   // drive the machine does not have.
   Result<std::string> ResolvePath(const std::string& windows_path);
+  // ResolvePath, for a path the caller is about to change, held to this machine's root. With
+  // LinkRule::FollowInside the links on the way may be followed as long as the path still leads
+  // inside the root; with LinkRule::NoLinks no component below the root may be a link at all.
+  // Only the part of the path that exists is examined (a missing tail is as spelled). Drive Z:
+  // counts where it names the machine's own folders. Errors: those of ResolvePath, and
+  // kErrorAccessDenied for a path that leads outside the root or breaks the link rule.
+  enum class LinkRule { FollowInside, NoLinks };
+  Result<std::string> ResolveInside(const std::string& windows_path, LinkRule rule);
   // The host folder for lock files, sockets and pending renames.
   std::string RunFolder() const { return m_root + "/run"; }
 

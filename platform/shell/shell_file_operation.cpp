@@ -13,7 +13,7 @@ namespace {
 
 Status MoveToRecycleBin(Machine& machine, const std::string& host_path) {
   static std::atomic<unsigned> counter{0};
-  auto bin = machine.ResolvePath("C:\\RECYCLER");
+  auto bin = machine.ResolveInside("C:\\RECYCLER", Machine::LinkRule::FollowInside);
   if (!bin.ok()) {
     return bin.status();
   }
@@ -53,8 +53,10 @@ int SHFileOperationA(SHFILEOPSTRUCTA* operation) {
       operation->fAnyOperationsAborted = 1;
       return static_cast<int>(kErrorInvalidName);
     }
-    auto host = machine.ResolvePath(path);
+    // What a link leads to outside the machine (a host folder) is never the machine's to move.
+    auto host = machine.ResolveInside(path, Machine::LinkRule::FollowInside);
     if (!host.ok()) {
+      operation->fAnyOperationsAborted = host.status().Is(kErrorAccessDenied) ? 1 : 0;
       return static_cast<int>(host.status().code());
     }
     // A drive root is never deleted whole, whatever the caller built.

@@ -29,7 +29,9 @@ struct SHFILEOPSTRUCTA {
 };
 
 // 0 on success, else a Windows error code (2 when a path does not exist, 123 for a wildcard,
-// 50 for an operation other than FO_DELETE). Paths are Windows paths on the current machine.
+// 50 for an operation other than FO_DELETE, 5 for a path, or a recycle bin, that leads outside
+// the machine's root through a link or drive Z:). Paths are Windows paths on the current
+// machine.
 int SHFileOperationA(SHFILEOPSTRUCTA* operation);
 
 }  // namespace plat

@@ -57,6 +57,35 @@ TEST_F(ShellDeleteTest, RemovesLinksWithoutFollowingThem) {
   EXPECT_TRUE(fs.Stat(outside + "/keep.txt").ok());
 }
 
+// Through a link, on drive Z: or into a recycle bin that is a link: the host's own files stay.
+TEST_F(ShellDeleteTest, NeverMovesWhatLeadsOutsideTheMachine) {
+  FileSystem& fs = temp.machine().fs();
+  const std::string outside = testing::MakeTempFolder("outside");
+  ASSERT_TRUE(WriteFileAtomically(fs, outside + "/keep.txt", "k", 1).ok());
+  ASSERT_TRUE(fs.CreateFolder(outside + "/bin").ok());
+  ASSERT_EQ(::symlink(outside.c_str(), (temp.Host("C:\\Data") + "/Linked").c_str()), 0);
+  std::string on_drive_z = "Z:" + outside + "/keep.txt";
+  for (char& c : on_drive_z) {
+    c = c == '/' ? '\\' : c;
+  }
+  for (WORD undo : {WORD{FOF_ALLOWUNDO}, WORD{0}}) {
+    for (const std::string& path : {std::string("C:\\Data\\Linked\\keep.txt"),
+                                    std::string("C:\\Data\\Linked"), on_drive_z}) {
+      EXPECT_EQ(Delete(path, undo | FOF_SILENT | FOF_NOCONFIRMATION),
+                static_cast<int>(kErrorAccessDenied))
+          << path;
+      EXPECT_TRUE(fs.Stat(outside + "/keep.txt").ok()) << path;
+    }
+  }
+  ASSERT_TRUE(fs.RemoveFolder(temp.Host("C:\\RECYCLER")).ok());
+  ASSERT_EQ(::symlink((outside + "/bin").c_str(), temp.Host("C:\\RECYCLER").c_str()), 0);
+  EXPECT_EQ(Delete("C:\\Data\\SysData", FOF_ALLOWUNDO | FOF_SILENT),
+            static_cast<int>(kErrorAccessDenied));
+  EXPECT_TRUE(fs.Stat(temp.Host("C:\\Data\\SysData\\User.db")).ok());
+  EXPECT_TRUE(fs.ListFolder(outside + "/bin")->empty());
+  testing::RemoveTree(outside);
+}
+
 TEST_F(ShellDeleteTest, RefusesMissingPathsAndWildcards) {
   EXPECT_EQ(Delete("C:\\Data\\Nothing", FOF_SILENT), static_cast<int>(kErrorFileNotFound));
   EXPECT_EQ(Delete("C:\\Data\\*", FOF_SILENT), static_cast<int>(kErrorInvalidName));
