@@ -44,8 +44,8 @@ class CPickerFrame : public plat::Dialog {
   // 0 or less: no limit.
   int m_nMaxCount = 0;
 
-  plat::TreeViewControl* left() const { return GetTreeView(IDC_LEFT_TREE); }
-  plat::TreeViewControl* right() const { return GetTreeView(IDC_RIGHT_TREE); }
+  plat::TreeViewControl* left() const { return Tree(IDC_LEFT_TREE, &m_left_tree); }
+  plat::TreeViewControl* right() const { return Tree(IDC_RIGHT_TREE, &m_right_tree); }
   CIconButton& ok_button() { return m_ok; }
   CIconButton& cancel_button() { return m_cancel; }
   const std::vector<HTREEITEM>& right_roots() const { return m_right_roots; }
@@ -292,6 +292,21 @@ class CPickerFrame : public plat::Dialog {
   }
 
  private:
+  // The dialog's tree control with id, its type checked once per control rather than at every
+  // one of the several calls a bulk add makes per entry.
+  struct TreeCache {
+    plat::Window* control = nullptr;
+    plat::TreeViewControl* tree = nullptr;
+  };
+  plat::TreeViewControl* Tree(int id, TreeCache* cache) const {
+    plat::Window* control = GetDlgItem(id);
+    if (control != cache->control) {
+      cache->control = control;
+      cache->tree = dynamic_cast<plat::TreeViewControl*>(control);
+    }
+    return cache->tree;
+  }
+
   Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Record&& record,
                  RecordPool<Record>* pool) {
     Record* kept = pool->Add(std::move(record));
@@ -315,6 +330,8 @@ class CPickerFrame : public plat::Dialog {
 
   CIconButton m_ok;
   CIconButton m_cancel;
+  mutable TreeCache m_left_tree;
+  mutable TreeCache m_right_tree;
   RecordPool<Record> m_left_records;
   RecordPool<Record> m_right_records;
   std::vector<HTREEITEM> m_right_roots;
