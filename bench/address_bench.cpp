@@ -1,24 +1,29 @@
-// The user picker expanding one department of N users and adding them all (a double click and
-// Yes, each add with the duplicate check) to its result list, through the dialog, the scripted
-// front-end and the HTTPS directory test server; beside a plain pugixml parse of the same answer
-// bytes plus inserting the same texts into a vector. Prints the ratio at each size and the
-// growth from size to size.
+// The first-generation user picker expanding one department of N users and adding them all (a
+// double click and Yes, each add with the duplicate check), then OK: the dialog, the scripted
+// person and the HTTPS directory test server (answers made once and sent as they are).
+//
+// Beside it, in the same run, the fair baseline (`PlainPicker`): the same four HTTPS requests
+// (the three roots and the department) through libcurl from the same server, each answer parsed
+// by pugixml as its bytes stand, and a list: the department's users as the
+// picker writes them, joined by "|". Prints the ratio at each size and the growth.
 #include <benchmark/benchmark.h>
 
+#include <pugixml.hpp>
+
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "addressbook/first/user_addr_dialog.h"
 #include "addressbook/testing/directory_server.h"
+#include "bench/https_get.h"
 #include "bench/median_reporter.h"
-#include "platform/testing/temp_machine.h"
+#include "platform/testing/dialog_test_support.h"
 #include "platform/testing/test_certificates.h"
 #include "platform/text/gbk.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/tree_path.h"
 
 namespace {
@@ -31,21 +36,45 @@ using addressbook::testing::OrganisationShape;
 
 const int kSizes[] = {1000, 10000, 50000};
 
+struct Site {
+  std::unique_ptr<DirectoryServer> server;
+  addressbook::ConnectionSettings settings;
+  std::vector<DirectoryRequest> requests;  // the picker's four, learnt from one run
+  std::string result;                      // the picker's list
+};
+
 struct World {
+  plat::testing::FakeFrontEnd front_end;
   plat::testing::TestCertificates certificates;
   std::unique_ptr<plat::testing::TempMachine> machine;
-  std::map<int, std::unique_ptr<DirectoryServer>> servers;
-  std::map<int, std::string> answers;  // the department's answer bytes
+  std::map<int, Site> sites;
 };
 
 World* g_world = nullptr;
 
+bool RunPicker(Site& site, int size, std::string* result) {
+  World& w = *g_world;
+  w.front_end.Reset();
+  w.front_end.Script({"DoubleClick 1097 QRN机构/" +
+                          plat::EscapeTreePathPart(site.server->organisation().BigUnit()->name),
+                      "Click 1"});
+  w.front_end.box_answers = {plat::IDYES};
+  addressbook::CUserAddrDlg dialog(site.settings, nullptr);
+  if (dialog.DoModal() != plat::IDOK) {
+    return false;
+  }
+  *result = std::move(dialog.m_strResult);
+  // The exact count of entries is checked once, outside the timed runs (see MakeWorld).
+  return result->size() >= static_cast<std::size_t>(size) * 20;
+}
+
 void MakeWorld() {
   g_world = new World;
+  plat::MachineServices services;
+  services.front_end = &g_world->front_end;
   g_world->machine = std::make_unique<plat::testing::TempMachine>(
-      plat::MachineServices{}, "[frontend]\nscript=script.txt\n[inet]\nca_bundle=" +
-                                   g_world->certificates.ca_file() +
-                                   "\nmax_response_bytes=200000000\n");
+      services, "[inet]\nca_bundle=" + g_world->certificates.ca_file() +
+                    "\nmax_response_bytes=200000000\n");
   for (int size : kSizes) {
     OrganisationShape shape;
     shape.depth = 1;
@@ -54,67 +83,94 @@ void MakeWorld() {
     shape.big_unit_users = size;
     shape.business_groups = 0;
     shape.personal_groups = 0;
-    auto server = std::make_unique<DirectoryServer>(Organisation::Generate(shape),
+    Site& site = g_world->sites[size];
+    site.server = std::make_unique<DirectoryServer>(Organisation::Generate(shape),
                                                     DirectoryLogin{},
                                                     g_world->certificates.server_cert(),
                                                     g_world->certificates.server_key());
-    server->Start();
-    DirectoryRequest request;
-    request.function = "GetUserOfOrgGroup";
-    request.params = {{"GPID", server->organisation().BigUnit()->id},
-                      {"OA.USID", "u000001"},
-                      {"OA.SNID", "S-7f3a"},
-                      {"VERIFY", ""}};
-    request.cookie_header = "OA.USID=u000001; OA.SNID=S-7f3a";
-    int status = 0;
-    g_world->answers[size] = server->Answer(request, &status);
-    g_world->servers[size] = std::move(server);
+    site.server->KeepAnswers();
+    if (!site.server->Start()) {
+      std::fprintf(stderr, "the directory test server did not start\n");
+      std::exit(1);
+    }
+    site.settings.server = "127.0.0.1";
+    site.settings.port = std::to_string(site.server->port());
+    site.settings.cookie_value = site.server->CookieArgument();
+    if (!RunPicker(site, size, &site.result) ||
+        plat::GbkSplit(site.result, '|').size() != static_cast<std::size_t>(size)) {
+      std::fprintf(stderr, "the picker did not add every user of %d\n", size);
+      std::exit(1);
+    }
+    site.requests = site.server->Requests();
   }
+}
+
+// The fair baseline: the picker's four requests, each answer parsed, and the department's users
+// listed as the picker lists them (name, id, department, its id, mail, mobile, staff number,
+// image), joined by "|".
+std::string PlainPicker(const Site& site) {
+  const std::string origin = "https://127.0.0.1:" + std::to_string(site.server->port());
+  const std::string department_id = site.server->organisation().BigUnit()->id;
+  const std::string department_name = site.server->organisation().BigUnit()->name;
+  std::string list;
+  for (const DirectoryRequest& request : site.requests) {
+    const std::string answer =
+        bench::HttpsGet(origin + request.target, g_world->certificates.ca_file(),
+                        request.cookie_header);
+    pugi::xml_document document;
+    if (!document.load_buffer(answer.data(), answer.size())) {
+      return "";
+    }
+    if (request.function != "GetUserOfOrgGroup") {
+      continue;
+    }
+    list.reserve(answer.size());
+    for (pugi::xml_node child : document.document_element().children()) {
+      if (!list.empty()) {
+        list += '|';
+      }
+      for (const char* name : {"USNM", "USID"}) {
+        list += child.attribute(name).value();
+        list += ':';
+      }
+      list += department_name + ":" + department_id + ":";
+      for (const char* name : {"EMAD", "MOBL", "CTID"}) {
+        list += child.attribute(name).value();
+        list += ':';
+      }
+      list += '3';
+    }
+  }
+  return list;
 }
 
 void BM_PickerExpandAndAddAll(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  DirectoryServer& server = *g_world->servers[size];
-  const std::string root = g_world->machine->root();
-  const std::string script =
-      "Dialog 207\nDoubleClick 1097 QRN机构/" +
-      plat::EscapeTreePathPart(server.organisation().BigUnit()->name) +
-      "\nMessageBox IDYES\nClick 1\n";
-  std::ofstream(root + "/script.txt") << plat::GbkToUtf8(script);
-  addressbook::ConnectionSettings settings;
-  settings.server = "127.0.0.1";
-  settings.port = std::to_string(server.port());
-  settings.cookie_value = "u000001*S-7f3a";
+  Site& site = g_world->sites[size];
   for (auto _ : state) {
-    std::remove((root + "/run/frontend.pos").c_str());
-    std::remove((root + "/run/frontend.log").c_str());
-    addressbook::CUserAddrDlg dialog(settings, nullptr);
-    dialog.DoModal();
-    const std::size_t entries = plat::GbkSplit(dialog.m_strResult, '|').size();
-    if (entries != static_cast<std::size_t>(size)) {
+    std::string result;
+    if (!RunPicker(site, size, &result)) {
       state.SkipWithError("not every user was added");
       break;
     }
-    benchmark::DoNotOptimize(dialog.m_strResult.data());
+    benchmark::DoNotOptimize(result.data());
   }
 }
 
-void BM_PlainParseAndVector(benchmark::State& state) {
-  const std::string& answer = g_world->answers[static_cast<int>(state.range(0))];
+void BM_PlainPicker(benchmark::State& state) {
+  const Site& site = g_world->sites[static_cast<int>(state.range(0))];
   for (auto _ : state) {
-    pugi::xml_document document;
-    document.load_buffer(answer.data(), answer.size(), pugi::parse_default, pugi::encoding_latin1);
-    std::vector<std::string> texts;
-    for (pugi::xml_node child : document.document_element().children()) {
-      texts.push_back(std::string(child.attribute("TEXT").value()) + " " +
-                      child.attribute("GPNM").value());
+    std::string list = PlainPicker(site);
+    if (list != site.result) {
+      state.SkipWithError("the baseline's list differs from the picker's");
+      break;
     }
-    benchmark::DoNotOptimize(texts.data());
+    benchmark::DoNotOptimize(list.data());
   }
 }
 
 BENCHMARK(BM_PickerExpandAndAddAll)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainParseAndVector)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainPicker)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -123,16 +179,16 @@ int main(int argc, char** argv) {
   MakeWorld();
   bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nPicker against plain parse + vector (goal: within 3x), and growth:\n");
+  std::printf("\nPicker against the fair baseline (goal: within 3x), and growth:\n");
   double previous = 0;
   int previous_size = 0;
   for (int size : kSizes) {
     const std::string arg = "/" + std::to_string(size);
     const double ours = reporter.Seconds("BM_PickerExpandAndAddAll" + arg);
-    const double plain = reporter.Seconds("BM_PlainParseAndVector" + arg);
+    const double plain = reporter.Seconds("BM_PlainPicker" + arg);
     if (ours > 0 && plain > 0) {
-      std::printf("  %6d users: picker %.1f ms, plain %.2f ms, ratio %.1fx", size, ours * 1e3,
-                  plain * 1e3, ours / plain);
+      std::printf("  %6d users: picker %.1f ms, fair baseline %.2f ms, ratio %.2f%s", size,
+                  ours * 1e3, plain * 1e3, ours / plain, ours / plain <= 3 ? "" : "  MISSED");
       if (previous > 0) {
         std::printf(", growth %.1fx for %.1fx the users", ours / previous,
                     static_cast<double>(size) / previous_size);

@@ -39,9 +39,9 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double MedianSeconds(const std::function<void()>& run) {
+double MedianSeconds(const std::function<void()>& run, int runs = kRuns) {
   std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     run();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -355,6 +355,56 @@ std::string DirectoryAnswer(std::size_t bytes) {
 
 int main() {
   Launcher launcher;  // before anything grows this process
+  // The parse first, while the heap is the process's own: after the 200 MB transfers the C
+  // library hands the parse's large blocks back to the system after every run.
+  {
+    std::string answer = DirectoryAnswer(10u << 20);
+    std::size_t records = 0;
+    auto parse_ours = [&] {
+      addressbook::AddrRecordArray parsed;
+      addressbook::CDataProvider::ParseXml(answer, &parsed);
+      records = parsed.size();
+    };
+    std::size_t plain_count = 0;
+    auto parse_plain = [&] {
+      pugi::xml_document document;
+      document.load_buffer(answer.data(), answer.size());
+      plain_count = 0;
+      static const char* const kNames[] = {"TEXT", "GPNM", "GPID", "LEAF", "UNTP",
+                                           "USNM", "USID", "EMAD", "CTID", "MOBL"};
+      std::string fields[10];
+      for (pugi::xml_node child : document.document_element().children()) {
+        for (int i = 0; i < 10; ++i) {
+          fields[i] = child.attribute(kNames[i]).value();
+        }
+        plain_count += child.attribute("USNM") ? 1 : 0;
+      }
+    };
+    // Timed the same way, twice. Warm: each side once untimed, then its runs one after the
+    // other, so that neither pays for the first touch of fresh memory (on this host a first parse
+    // of 10 MB can take ten times as long as the next, nearly all of it page faults). In turns:
+    // one run of each side after the other, so each finds the heap as the other left it and both
+    // pay their page faults, as a process that parses now and then does.
+    parse_ours();
+    const double ours = MedianSeconds(parse_ours);
+    parse_plain();
+    const double plain = MedianSeconds(parse_plain);
+    std::vector<double> ours_times;
+    std::vector<double> plain_times;
+    for (int i = 0; i < kRuns; ++i) {
+      ours_times.push_back(MedianSeconds(parse_ours, 1));
+      plain_times.push_back(MedianSeconds(parse_plain, 1));
+    }
+    std::sort(ours_times.begin(), ours_times.end());
+    std::sort(plain_times.begin(), plain_times.end());
+    if (records != plain_count) {
+      std::fprintf(stderr, "record counts differ: %zu vs %zu\n", records, plain_count);
+      return 1;
+    }
+    Report("parse 10 MB directory, warm", ours, plain, "plain pugixml");
+    Report("parse 10 MB dir., in turns", ours_times[kRuns / 2], plain_times[kRuns / 2],
+           "plain pugixml");
+  }
   plat::testing::TempMachine machine;
   constexpr std::size_t kDownloadBytes = 200u << 20;
   constexpr std::size_t kUploadBytes = 200u << 20;
@@ -424,34 +474,5 @@ int main() {
     Report("upload 200 MB, in-process", ours, curl, "libcurl");
   }
 
-  {
-    std::string answer = DirectoryAnswer(10u << 20);
-    std::size_t records = 0;
-    double ours = MedianSeconds([&] {
-      addressbook::AddrRecordArray parsed;
-      addressbook::CDataProvider::ParseXml(answer, &parsed);
-      records = parsed.size();
-    });
-    std::size_t plain_count = 0;
-    double plain = MedianSeconds([&] {
-      pugi::xml_document document;
-      document.load_buffer(answer.data(), answer.size());
-      plain_count = 0;
-      static const char* const kNames[] = {"TEXT", "GPNM", "GPID", "LEAF", "UNTP",
-                                           "USNM", "USID", "EMAD", "CTID", "MOBL"};
-      std::string fields[10];
-      for (pugi::xml_node child : document.document_element().children()) {
-        for (int i = 0; i < 10; ++i) {
-          fields[i] = child.attribute(kNames[i]).value();
-        }
-        plain_count += child.attribute("USNM") ? 1 : 0;
-      }
-    });
-    if (records != plain_count) {
-      std::fprintf(stderr, "record counts differ: %zu vs %zu\n", records, plain_count);
-      return 1;
-    }
-    Report("parse 10 MB directory", ours, plain, "plain pugixml");
-  }
   return 0;
 }

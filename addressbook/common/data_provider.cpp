@@ -36,9 +36,8 @@ int CDataProvider::Fetch(const std::string& path, std::string* answer) const {
     delete[] buffer;
     return 0;
   }
-  std::string text(buffer, length);
+  *answer = plat::GbkTrim(std::string_view(buffer, length));
   delete[] buffer;
-  *answer = plat::GbkTrim(text);
   return 1;
 }
 

@@ -6,6 +6,14 @@ namespace addressbook {
 
 namespace {
 
+// Every entry followed by "|", the bars at the end taken off.
+std::string TrimPickerList(std::string text) {
+  while (!text.empty() && text.back() == '|') {
+    text.pop_back();
+  }
+  return text;
+}
+
 // The "|"-ended entries of text + "|"; none for an empty text.
 std::vector<std::string> ListEntries(const std::string& text) {
   if (text.empty()) {
@@ -18,14 +26,15 @@ std::vector<std::string> ListEntries(const std::string& text) {
 
 template <typename EntryText>
 std::string BuildList(const plat::TreeViewControl& tree, plat::HTREEITEM root, EntryText entry) {
-  std::vector<std::string> entries;
+  std::string text;
   for (plat::HTREEITEM c = tree.GetChildItem(root); c != nullptr; c = tree.GetNextSiblingItem(c)) {
     int image = 0;
     int selected = 0;
     tree.GetItemImage(c, &image, &selected);
-    entries.push_back(entry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image));
+    text += entry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image);
+    text += '|';
   }
-  return JoinPickerList(entries);
+  return TrimPickerList(std::move(text));
 }
 
 }  // namespace
@@ -51,19 +60,23 @@ std::vector<AddrRecord> ParsePickerList(const std::string& text) {
 }
 
 std::string PickerListEntry(const AddrRecord& r, int image) {
-  return r.USNM + ":" + r.USID + ":" + r.GPNM + ":" + r.GPID + ":" + r.EMAD + ":" + r.MOBL + ":" +
-         r.CTID + ":" + std::to_string(image);
+  std::string entry;
+  entry.reserve(r.USNM.size() + r.USID.size() + r.GPNM.size() + r.GPID.size() + r.EMAD.size() +
+                r.MOBL.size() + r.CTID.size() + 16);
+  for (const std::string* field : {&r.USNM, &r.USID, &r.GPNM, &r.GPID, &r.EMAD, &r.MOBL, &r.CTID}) {
+    entry += *field;
+    entry += ':';
+  }
+  return entry + std::to_string(image);
 }
 
 std::string JoinPickerList(const std::vector<std::string>& entries) {
   std::string text;
   for (const std::string& entry : entries) {
-    text += entry + "|";
+    text += entry;
+    text += '|';
   }
-  while (!text.empty() && text.back() == '|') {
-    text.pop_back();
-  }
-  return text;
+  return TrimPickerList(std::move(text));
 }
 
 std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {

@@ -45,10 +45,9 @@ void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
   }
 }
 
-void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text,
-                                std::unique_ptr<AddrRecord> record) {
-  ++m_chosen[DuplicateKey(*record)];
-  const int image = ImageForRecord(*record);
+void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record) {
+  ++m_chosen[DuplicateKey(record)];
+  const int image = ImageForRecord(record);
   HTREEITEM added = right()->InsertItem(text, image, image, root);
   AttachRight(added, std::move(record));
   right()->Expand(root, plat::TVE_EXPAND);
@@ -90,7 +89,7 @@ void CUserAddrDlg::FillLevel(const std::string& query, HTREEITEM parent, int kin
     const int image = ImageForRecord(record);
     HTREEITEM item = left()->InsertItem(record.TEXT, image, image, parent);
     const bool unit = record.USNM.empty();
-    AttachLeft(item, std::make_unique<AddrRecord>(std::move(record)));
+    AttachLeft(item, std::move(record));
     if (unit) {
       InsertPlaceholder(item);
     }
@@ -142,10 +141,9 @@ AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
       !IsRealItem(left(), item) || IsDuplicate(root, *record)) {
     return AddResult::Skipped;
   }
-  auto copy = std::make_unique<AddrRecord>(*record);
-  const std::string path = AncestorPath(item);
-  copy->GPNM = path;
-  const std::string text = copy->TEXT + " " + path;
+  AddrRecord copy = *record;
+  copy.GPNM = AncestorPath(item);
+  const std::string text = copy.TEXT + " " + copy.GPNM;
   InsertChosen(root, text, std::move(copy));
   return AddResult::Added;
 }
@@ -154,7 +152,7 @@ bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
   if (IsDuplicate(root, record)) {
     return false;
   }
-  InsertChosen(root, record.TEXT + " " + record.GPNM, std::make_unique<AddrRecord>(record));
+  InsertChosen(root, record.TEXT + " " + record.GPNM, AddrRecord(record));
   return true;
 }
 

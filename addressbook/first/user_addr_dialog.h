@@ -42,7 +42,7 @@ class CUserAddrDlg : public CPickerFrame<AddrRecord> {
   bool AddRecord(HTREEITEM root, const AddrRecord& record);
   bool IsDuplicate(HTREEITEM root, const AddrRecord& record) const;
   // Adds the entry under the root and counts its duplicate key.
-  void InsertChosen(HTREEITEM root, const std::string& text, std::unique_ptr<AddrRecord> record);
+  void InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record);
   void SelectPersonalGroup(HTREEITEM root);
   void DoSearch();
   std::string Escape(const std::string& value) const;

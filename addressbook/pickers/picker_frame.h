@@ -4,8 +4,8 @@
 // OK and Cancel icon buttons. A picker derives from it with its own record type and implements
 // the hooks with its own rules.
 //
-// Records are heap objects owned by the frame's two lists; tree items point at them. Every tree
-// item is deleted before the records go, so no item ever points at a freed record.
+// Records are owned by the frame's two pools; tree items point at them. Every tree item is
+// deleted before the records go, so no item ever points at a freed record.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@
 
 #include "addressbook/common/addr_record.h"
 #include "addressbook/pickers/icon_button.h"
+#include "addressbook/pickers/record_pool.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -43,8 +44,8 @@ class CPickerFrame : public plat::Dialog {
   // 0 or less: no limit.
   int m_nMaxCount = 0;
 
-  plat::TreeViewControl* left() const { return GetTreeView(IDC_LEFT_TREE); }
-  plat::TreeViewControl* right() const { return GetTreeView(IDC_RIGHT_TREE); }
+  plat::TreeViewControl* left() const { return Tree(IDC_LEFT_TREE, &m_left_tree); }
+  plat::TreeViewControl* right() const { return Tree(IDC_RIGHT_TREE, &m_right_tree); }
   CIconButton& ok_button() { return m_ok; }
   CIconButton& cancel_button() { return m_cancel; }
   const std::vector<HTREEITEM>& right_roots() const { return m_right_roots; }
@@ -86,11 +87,17 @@ class CPickerFrame : public plat::Dialog {
     return item == nullptr ? nullptr : reinterpret_cast<Record*>(tree->GetItemData(item));
   }
   // The frame takes the record; the item points at it.
-  Record* AttachLeft(HTREEITEM item, std::unique_ptr<Record> record) {
+  Record* AttachLeft(HTREEITEM item, Record&& record) {
     return Attach(left(), item, std::move(record), &m_left_records);
   }
-  Record* AttachRight(HTREEITEM item, std::unique_ptr<Record> record) {
+  Record* AttachRight(HTREEITEM item, Record&& record) {
     return Attach(right(), item, std::move(record), &m_right_records);
+  }
+  Record* AttachLeft(HTREEITEM item, std::unique_ptr<Record> record) {
+    return AttachLeft(item, std::move(*record));
+  }
+  Record* AttachRight(HTREEITEM item, std::unique_ptr<Record> record) {
+    return AttachRight(item, std::move(*record));
   }
   HTREEITEM InsertRightRoot(const std::string& text) {
     HTREEITEM root = right()->InsertItem(text, kImageUnit, kImageUnit);
@@ -201,7 +208,7 @@ class CPickerFrame : public plat::Dialog {
   void ResetSelection() {
     right()->DeleteAllItems();
     m_right_roots.clear();
-    m_right_records.clear();
+    m_right_records.Clear();
     CreateRightRoots();
   }
 
@@ -285,12 +292,26 @@ class CPickerFrame : public plat::Dialog {
   }
 
  private:
-  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, std::unique_ptr<Record> record,
-                 std::vector<std::unique_ptr<Record>>* list) {
-    Record* raw = record.get();
-    list->push_back(std::move(record));
-    tree->SetItemData(item, reinterpret_cast<std::uintptr_t>(raw));
-    return raw;
+  // The dialog's tree control with id, its type checked once per control rather than at every
+  // one of the several calls a bulk add makes per entry.
+  struct TreeCache {
+    plat::Window* control = nullptr;
+    plat::TreeViewControl* tree = nullptr;
+  };
+  plat::TreeViewControl* Tree(int id, TreeCache* cache) const {
+    plat::Window* control = GetDlgItem(id);
+    if (control != cache->control) {
+      cache->control = control;
+      cache->tree = dynamic_cast<plat::TreeViewControl*>(control);
+    }
+    return cache->tree;
+  }
+
+  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Record&& record,
+                 RecordPool<Record>* pool) {
+    Record* kept = pool->Add(std::move(record));
+    tree->SetItemData(item, reinterpret_cast<std::uintptr_t>(kept));
+    return kept;
   }
   // The trees' items go first, so none points at a freed record.
   void FreeRecords() {
@@ -303,14 +324,16 @@ class CPickerFrame : public plat::Dialog {
       }
     }
     m_right_roots.clear();
-    m_left_records.clear();
-    m_right_records.clear();
+    m_left_records.Clear();
+    m_right_records.Clear();
   }
 
   CIconButton m_ok;
   CIconButton m_cancel;
-  std::vector<std::unique_ptr<Record>> m_left_records;
-  std::vector<std::unique_ptr<Record>> m_right_records;
+  mutable TreeCache m_left_tree;
+  mutable TreeCache m_right_tree;
+  RecordPool<Record> m_left_records;
+  RecordPool<Record> m_right_records;
   std::vector<HTREEITEM> m_right_roots;
 };
 

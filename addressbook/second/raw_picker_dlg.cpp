@@ -43,7 +43,7 @@ bool RawPickerDlg::FillLevel(const std::string& query, HTREEITEM node) {
       continue;
     }
     const bool expandable = m_levels == LevelRule::DepartmentsOnly ? !item.IsLeaf() : !user;
-    AttachLeft(child, std::make_unique<CRawItem>(std::move(item)));
+    AttachLeft(child, std::move(item));
     if (expandable) {
       InsertPlaceholder(child);
     }
@@ -54,7 +54,7 @@ bool RawPickerDlg::FillLevel(const std::string& query, HTREEITEM node) {
 void RawPickerDlg::Insert(const CRawItem& item) {
   const int image = ImageForRecord(item);
   HTREEITEM node = right()->InsertItem(SelectionLabel(item), image, image, right_root());
-  m_selection.Note(node, AttachRight(node, std::make_unique<CRawItem>(item)));
+  m_selection.Note(node, AttachRight(node, CRawItem(item)));
   right()->Expand(right_root(), plat::TVE_EXPAND);
 }
 

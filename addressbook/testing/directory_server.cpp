@@ -216,8 +216,9 @@ bool DirectoryServer::Start() {
     }
     request.function = Param(request, "FuncName");
     request.cookie_header = http.get_header_value("Cookie");
+    request.target = http.target;
     int status = 200;
-    std::string body = Answer(request, &status);
+    std::string body = KeptAnswer(http.target + "\n" + request.cookie_header, request, &status);
     request.accepted = status == 200;
     DirectoryFault fault = DirectoryFault::None;
     {
@@ -291,6 +292,31 @@ std::string DirectoryServer::Url() const {
 
 std::string DirectoryServer::CookieArgument() const {
   return m_login.usid + "*" + m_login.snid + (m_login.verify.empty() ? "" : "|" + m_login.verify);
+}
+
+void DirectoryServer::KeepAnswers() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_keep_answers = true;
+}
+
+std::string DirectoryServer::KeptAnswer(const std::string& key, const DirectoryRequest& request,
+                                        int* status) {
+  bool keep = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto kept = m_kept.find(key);
+    if (kept != m_kept.end()) {
+      *status = kept->second.first;
+      return kept->second.second;
+    }
+    keep = m_keep_answers;
+  }
+  std::string body = Answer(request, status);
+  if (keep) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_kept.emplace(key, std::make_pair(*status, body));
+  }
+  return body;
 }
 
 void DirectoryServer::SetFault(const std::string& function, DirectoryFault fault) {

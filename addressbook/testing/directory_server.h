@@ -42,6 +42,7 @@ struct DirectoryRequest {
   std::string function;                        // FuncName
   std::map<std::string, std::string> params;   // decoded values (GBK bytes)
   std::string cookie_header;
+  std::string target;                          // path and query as sent
   bool accepted = false;                       // the login values matched
 };
 
@@ -68,6 +69,9 @@ class DirectoryServer {
   const Organisation& organisation() const { return m_organisation; }
   // From now on, requests for function ("" for every function) get the fault.
   void SetFault(const std::string& function, DirectoryFault fault);
+  // From now on each distinct request (target and cookies) is answered with the bytes made the
+  // first time, so a benchmark times the client and not the making of large answers.
+  void KeepAnswers();
   std::vector<DirectoryRequest> Requests() const;
   void ClearRequests();
 
@@ -76,6 +80,8 @@ class DirectoryServer {
   std::string Answer(const DirectoryRequest& request, int* status) const;
 
  private:
+  std::string KeptAnswer(const std::string& key, const DirectoryRequest& request, int* status);
+
   Organisation m_organisation;
   DirectoryLogin m_login;
   std::string m_cert_file;
@@ -85,6 +91,8 @@ class DirectoryServer {
   int m_port = 0;
   mutable std::mutex m_mutex;
   std::map<std::string, DirectoryFault> m_faults;
+  bool m_keep_answers = false;
+  std::map<std::string, std::pair<int, std::string>> m_kept;  // by target and cookies
   std::vector<DirectoryRequest> m_requests;
 };
 

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace plat {
@@ -162,14 +163,53 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+// GbkCharLength for the scanning loops of this file, where a call per character would cost
+// more than the test.
+inline std::size_t CharLength(std::string_view text, std::size_t i) {
+  return i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i])) &&
+                 IsTrailByte(static_cast<unsigned char>(text[i + 1]))
+             ? 2
+             : 1;
+}
+
 }  // namespace
 
-std::size_t GbkCharLength(std::string_view text, std::size_t i) {
-  if (i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i])) &&
-      IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-    return 2;
+std::size_t GbkCharLength(std::string_view text, std::size_t i) { return CharLength(text, i); }
+
+bool GbkRoundTrips(std::string_view text) {
+  const GbkTables& t = Tables();
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof(word));
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    std::uint16_t code = byte;
+    char16_t unit = t.single_80;
+    if (byte != 0x80) {
+      if (CharLength(text, i) != 2) {
+        return false;
+      }
+      auto trail = static_cast<unsigned char>(text[i + 1]);
+      code = static_cast<std::uint16_t>(byte << 8 | trail);
+      unit = t.to_unicode[(byte - 0x81) * 191 + (trail - 0x40)];
+    }
+    if (unit == kNoChar || t.from_unicode[unit] != code) {
+      return false;
+    }
+    i += code < 0x100 ? 1 : 2;
   }
-  return 1;
+  return true;
 }
 
 std::u16string GbkToUtf16(std::string_view gbk) {
@@ -245,7 +285,7 @@ std::size_t FindAtCharacterStart(std::string_view text, Needle needle, std::size
   for (std::size_t candidate = text.find(needle, from); candidate != std::string_view::npos;
        candidate = text.find(needle, candidate + 1)) {
     while (start < candidate) {
-      start += GbkCharLength(text, start);
+      start += CharLength(text, start);
     }
     if (start == candidate) {
       return candidate;
@@ -269,7 +309,7 @@ std::size_t GbkFind(std::string_view text, std::string_view needle, std::size_t 
 
 std::size_t GbkFindLast(std::string_view text, char ch) {
   std::size_t found = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); i += GbkCharLength(text, i)) {
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
     if (text[i] == ch) {
       found = i;
     }
@@ -280,7 +320,7 @@ std::size_t GbkFindLast(std::string_view text, char ch) {
 std::vector<std::string> GbkSplit(std::string_view text, char ch) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); i += GbkCharLength(text, i)) {
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
     if (text[i] == ch) {
       parts.emplace_back(text.substr(start, i - start));
       start = i + 1;
@@ -293,7 +333,7 @@ std::vector<std::string> GbkSplit(std::string_view text, char ch) {
 std::string GbkCut(std::string_view text, std::size_t max_bytes) {
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = GbkCharLength(text, i);
+    std::size_t len = CharLength(text, i);
     if (i + len > max_bytes) {
       break;
     }
@@ -309,15 +349,11 @@ std::string GbkTrim(std::string_view text) {
   while (begin < text.size() && blank(text[begin])) {
     ++begin;
   }
-  // Walk forward so a trail byte is never mistaken for a blank (no GBK trail byte is one, but
-  // the walk keeps the rule in one place).
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
-    std::size_t len = GbkCharLength(text, i);
-    if (len == 2 || !blank(text[i])) {
-      end = i + len;
-    }
-    i += len;
+  // From the end: a blank is never the second byte of a character (trail bytes are 0x40 and
+  // above), so the last byte being a blank means the last character is one.
+  std::size_t end = text.size();
+  while (end > begin && blank(text[end - 1])) {
+    --end;
   }
   return std::string(text.substr(begin, end - begin));
 }
@@ -325,7 +361,7 @@ std::string GbkTrim(std::string_view text) {
 std::string GbkAsciiLower(std::string_view text) {
   std::string out(text);
   for (std::size_t i = 0; i < out.size();) {
-    std::size_t len = GbkCharLength(out, i);
+    std::size_t len = CharLength(out, i);
     if (len == 1 && out[i] >= 'A' && out[i] <= 'Z') {
       out[i] = static_cast<char>(out[i] - 'A' + 'a');
     }

@@ -24,6 +24,10 @@ std::string Utf16ToGbk(std::u16string_view utf16);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// True when every character of text is a valid GBK character that converts to Unicode and back
+// to the same bytes, so that a round trip through UTF-8 or UTF-16 would change nothing.
+bool GbkRoundTrips(std::string_view text);
+
 // One GBK character for a Unicode code point; empty when GBK has none.
 std::string GbkFromCodePoint(char32_t code_point);
 

@@ -5,13 +5,17 @@
 #include "platform/ui/controls.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/ui/control_support.h"
 
 namespace plat {
+
+namespace {
+class ItemPool;
+}  // namespace
 
 struct TreeItem {
   std::string text;
@@ -20,16 +24,87 @@ struct TreeItem {
   std::uintptr_t data = 0;
   UINT state = 0;  // TVIS_EXPANDED and TVIS_EXPANDEDONCE; selection and highlight are the tree's
   TreeItem* parent = nullptr;
-  std::vector<std::unique_ptr<TreeItem>> children;
+  std::vector<TreeItem*> children;  // items of the tree's pool
   // Where the item last stood among its parent's children: walking a level sibling by sibling
   // finds each next item at once instead of searching the level again.
   mutable std::size_t index_hint = 0;
-  // The invisible root only: every live item of the tree, so that a handle of a deleted item or
-  // of another tree is refused without being touched.
-  std::unique_ptr<std::unordered_set<const TreeItem*>> live;
+  bool live = false;  // in the tree; a deleted item's slot waits in the pool for reuse
+  // The invisible root only: the items of the tree.
+  std::unique_ptr<ItemPool> pool;
 };
 
 namespace {
+
+// The items of one tree, allocated in blocks that double in size (a level of 50,000 entries
+// costs a few allocations, and emptying the tree frees a few blocks). Slots of deleted items are
+// reused. A handle is checked against the blocks before it is touched, so the handle of an item
+// of another tree, or of one freed by emptying the tree, is refused without being read.
+class ItemPool {
+ public:
+  TreeItem* New() {
+    TreeItem* item = nullptr;
+    if (!m_free.empty()) {
+      item = m_free.back();
+      m_free.pop_back();
+    } else {
+      if (m_blocks.empty() || m_used == m_blocks.back().size) {
+        const std::size_t size = m_blocks.empty() ? kFirstBlock : m_blocks.back().size * 2;
+        m_blocks.push_back({std::make_unique<TreeItem[]>(size), size});
+        m_used = 0;
+      }
+      item = &m_blocks.back().items[m_used++];
+    }
+    item->live = true;
+    ++m_live;
+    return item;
+  }
+
+  // The item and everything below it leave the tree.
+  void Release(TreeItem* item) {
+    for (TreeItem* child : item->children) {
+      Release(child);
+    }
+    item->live = false;
+    item->text.clear();
+    item->children.clear();
+    item->data = 0;
+    item->state = 0;
+    --m_live;
+    m_free.push_back(item);
+  }
+
+  // Every item leaves the tree and the blocks are freed.
+  void Clear() {
+    m_blocks.clear();
+    m_free.clear();
+    m_used = 0;
+    m_live = 0;
+  }
+
+  bool Holds(const TreeItem* item) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(item);
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) {
+      const auto start = reinterpret_cast<std::uintptr_t>(block->items.get());
+      if (at >= start && at < start + block->size * sizeof(TreeItem)) {
+        return (at - start) % sizeof(TreeItem) == 0;
+      }
+    }
+    return false;
+  }
+
+  std::size_t live() const { return m_live; }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 16;
+  struct Block {
+    std::unique_ptr<TreeItem[]> items;
+    std::size_t size;
+  };
+  std::vector<Block> m_blocks;
+  std::size_t m_used = 0;  // slots taken in the last block
+  std::vector<TreeItem*> m_free;
+  std::size_t m_live = 0;
+};
 
 bool IsSpecial(HTREEITEM item) {
   return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT;
@@ -45,13 +120,6 @@ bool IsWithin(const TreeItem* item, const TreeItem* ancestor) {
   return false;
 }
 
-void Forget(std::unordered_set<const TreeItem*>& live, const TreeItem* item) {
-  live.erase(item);
-  for (const auto& child : item->children) {
-    Forget(live, child.get());
-  }
-}
-
 // Searches outwards from the remembered position: an insert or delete before the item moves it
 // by a little, so a walk over a level stays linear after the placeholder at its head is deleted.
 std::size_t IndexInParent(const TreeItem* item) {
@@ -59,11 +127,11 @@ std::size_t IndexInParent(const TreeItem* item) {
   const std::size_t count = siblings.size();
   const std::size_t hint = item->index_hint < count ? item->index_hint : count;
   for (std::size_t distance = 0; distance <= count; ++distance) {
-    if (hint + distance < count && siblings[hint + distance].get() == item) {
+    if (hint + distance < count && siblings[hint + distance] == item) {
       item->index_hint = hint + distance;
       return item->index_hint;
     }
-    if (distance != 0 && distance <= hint && siblings[hint - distance].get() == item) {
+    if (distance != 0 && distance <= hint && siblings[hint - distance] == item) {
       item->index_hint = hint - distance;
       return item->index_hint;
     }
@@ -76,13 +144,13 @@ std::size_t IndexInParent(const TreeItem* item) {
 TreeViewControl::TreeViewControl(Window* parent, const ControlTemplate& t)
     : Window(parent, t.id, t.style), m_root(std::make_unique<TreeItem>()) {
   m_text = t.text;
-  m_root->live = std::make_unique<std::unordered_set<const TreeItem*>>();
+  m_root->pool = std::make_unique<ItemPool>();
 }
 
 TreeViewControl::~TreeViewControl() = default;
 
 bool TreeViewControl::IsItem(HTREEITEM item) const {
-  return item != nullptr && !IsSpecial(item) && m_root->live->count(item) != 0;
+  return item != nullptr && !IsSpecial(item) && m_root->pool->Holds(item) && item->live;
 }
 
 HTREEITEM TreeViewControl::InsertItem(const std::string& text, int image, int selected_image,
@@ -108,15 +176,13 @@ HTREEITEM TreeViewControl::InsertItem(const std::string& text, int image, int se
     }
     at = IndexInParent(after) + 1;
   }
-  auto item = std::make_unique<TreeItem>();
-  item->text = text;
-  item->image = image;
-  item->selected_image = selected_image;
-  item->parent = node;
-  item->index_hint = at;
-  TreeItem* made = item.get();
-  node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  m_root->live->insert(made);
+  TreeItem* made = m_root->pool->New();
+  made->text = text;
+  made->image = image;
+  made->selected_image = selected_image;
+  made->parent = node;
+  made->index_hint = at;
+  node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(at), made);
   return made;
 }
 
@@ -143,16 +209,14 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
     m_drop_target = nullptr;
   }
   if (target == m_root.get()) {
-    for (const auto& child : m_root->children) {
-      Forget(*m_root->live, child.get());
-    }
     m_root->children.clear();
+    m_root->pool->Clear();
     return kTrue;
   }
   TreeItem* parent = target->parent;
-  Forget(*m_root->live, target);
   parent->children.erase(parent->children.begin() +
                          static_cast<std::ptrdiff_t>(IndexInParent(target)));
+  m_root->pool->Release(target);
   if (parent->children.empty()) {
     // An item without children shows no expanded state; whether it was ever expanded stays.
     parent->state &= ~TVIS_EXPANDED;
@@ -161,7 +225,7 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
 }
 
 HTREEITEM TreeViewControl::GetRootItem() const {
-  return m_root->children.empty() ? nullptr : m_root->children.front().get();
+  return m_root->children.empty() ? nullptr : m_root->children.front();
 }
 
 HTREEITEM TreeViewControl::GetChildItem(HTREEITEM item) const {
@@ -171,7 +235,7 @@ HTREEITEM TreeViewControl::GetChildItem(HTREEITEM item) const {
   if (!IsItem(item) || item->children.empty()) {
     return nullptr;
   }
-  return item->children.front().get();
+  return item->children.front();
 }
 
 HTREEITEM TreeViewControl::GetNextSiblingItem(HTREEITEM item) const {
@@ -180,7 +244,7 @@ HTREEITEM TreeViewControl::GetNextSiblingItem(HTREEITEM item) const {
   }
   std::size_t next = IndexInParent(item) + 1;
   const auto& siblings = item->parent->children;
-  return next < siblings.size() ? siblings[next].get() : nullptr;
+  return next < siblings.size() ? siblings[next] : nullptr;
 }
 
 HTREEITEM TreeViewControl::GetPrevSiblingItem(HTREEITEM item) const {
@@ -188,7 +252,7 @@ HTREEITEM TreeViewControl::GetPrevSiblingItem(HTREEITEM item) const {
     return nullptr;
   }
   std::size_t index = IndexInParent(item);
-  return index > 0 ? item->parent->children[index - 1].get() : nullptr;
+  return index > 0 ? item->parent->children[index - 1] : nullptr;
 }
 
 HTREEITEM TreeViewControl::GetParentItem(HTREEITEM item) const {
@@ -198,7 +262,7 @@ HTREEITEM TreeViewControl::GetParentItem(HTREEITEM item) const {
   return item->parent;
 }
 
-int TreeViewControl::GetCount() const { return static_cast<int>(m_root->live->size()); }
+int TreeViewControl::GetCount() const { return static_cast<int>(m_root->pool->live()); }
 
 std::string TreeViewControl::GetItemText(HTREEITEM item) const {
   return IsItem(item) ? item->text : std::string();
@@ -363,9 +427,9 @@ HTREEITEM TreeViewControl::FindByPath(const std::vector<std::string>& path) cons
   const TreeItem* node = m_root.get();
   for (const std::string& text : path) {
     const TreeItem* next = nullptr;
-    for (const auto& child : node->children) {
+    for (const TreeItem* child : node->children) {
       if (child->text == text) {
-        next = child.get();
+        next = child;
         break;
       }
     }

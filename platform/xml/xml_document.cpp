@@ -1,5 +1,6 @@
-// Loading answers with pugixml: the GBK bytes are turned into UTF-8 first and parsed as
-// UTF-8, so a declaration claiming another encoding changes nothing. pugixml never fetches
+// Loading answers with pugixml: the GBK bytes are parsed as they stand when that reads the same
+// as UTF-8 would, else turned into UTF-8 first; either way as UTF-8, so a declaration claiming
+// another encoding changes nothing. pugixml never fetches
 // external entities; the document type declaration is skipped without being read.
 #include "platform/xml/xml_document.h"
 
@@ -79,9 +80,36 @@ std::string AnswerToUtf8(std::string_view gbk) {
   return utf8;
 }
 
+// Whether the answer can be parsed in GBK as it stands, without the trip through UTF-8: every
+// character converts to Unicode and back unchanged, and nothing in it reads differently in GBK
+// and in UTF-8. The markup characters (< > & " ' = / ? ! - and the blanks) are never the second
+// byte of a GBK character; "[" and "]" can be, which matters only in CDATA sections and document
+// type declarations, so an answer with any "<!" other than a comment goes the long way; so does
+// one with a character reference ("&#"), which pugixml writes as UTF-8.
+bool ParsesAsItStands(std::string_view gbk) {
+  if (gbk.find("&#") != std::string_view::npos) {
+    return false;
+  }
+  for (std::size_t at = gbk.find("<!"); at != std::string_view::npos; at = gbk.find("<!", at + 2)) {
+    if (gbk.compare(at + 2, 2, "--") != 0) {
+      return false;
+    }
+  }
+  return GbkRoundTrips(gbk);
+}
+
 }  // namespace
 
-std::string XmlNode::Name() const { return ToGbk(m_node.name()); }
+std::string XmlNode::Key(const char* gbk_name) const {
+  if (IsAscii(gbk_name)) {
+    return gbk_name;
+  }
+  return m_gbk ? Utf8ToGbk(GbkToUtf8(gbk_name)) : GbkToUtf8(gbk_name);
+}
+
+std::string XmlNode::Out(const char* text) const { return m_gbk ? std::string(text) : ToGbk(text); }
+
+std::string XmlNode::Name() const { return Out(m_node.name()); }
 
 std::string XmlNode::Text() const {
   std::string text;
@@ -102,27 +130,22 @@ std::string XmlNode::Text() const {
       node = node.next_sibling();
     }
   }
-  return ToGbk(text.c_str());
+  return Out(text.c_str());
 }
 
 std::string XmlNode::Attribute(const char* name) const {
-  if (IsAscii(name)) {
-    return ToGbk(m_node.attribute(name).value());
-  }
-  return ToGbk(m_node.attribute(ToUtf8(name).c_str()).value());
+  return Out(m_node.attribute(Key(name).c_str()).value());
 }
 
 bool XmlNode::HasAttribute(const char* name) const {
-  if (IsAscii(name)) {
-    return static_cast<bool>(m_node.attribute(name));
-  }
-  return static_cast<bool>(m_node.attribute(ToUtf8(name).c_str()));
+  return static_cast<bool>(m_node.attribute(Key(name).c_str()));
 }
 
 XmlAttributeNames::XmlAttributeNames(const char* const* names, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     m_names.emplace_back(names[i]);
     m_keys.push_back(ToUtf8(names[i]));
+    m_gbk_keys.push_back(IsAscii(names[i]) ? m_keys.back() : Utf8ToGbk(m_keys.back()));
     std::size_t first = i;
     for (std::size_t j = 0; j < i; ++j) {
       if (m_keys[j] == m_keys[i]) {
@@ -153,16 +176,21 @@ void XmlNode::Attributes(const XmlAttributeNames& names, std::string* const* val
   std::uint64_t seen = 0;
   std::size_t wanted = names.m_distinct;
   std::size_t next = 0;
+  const std::vector<std::string>& keys = m_gbk ? names.m_gbk_keys : names.m_keys;
   for (pugi::xml_attribute attribute = m_node.first_attribute(); attribute && wanted > 0;
        attribute = attribute.next_attribute()) {
     const char* name = attribute.name();
     for (std::size_t k = 0, i = next; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
-      const std::string& key = names.m_keys[i];
+      const std::string& key = keys[i];
       if (names.m_first[i] == i && key[0] == name[0] && std::strcmp(key.c_str(), name) == 0) {
         std::uint64_t bit = std::uint64_t{1} << i;
         if ((seen & bit) == 0) {
           seen |= bit;
-          AssignGbk(attribute.value(), values[i]);
+          if (m_gbk) {
+            values[i]->assign(attribute.value());
+          } else {
+            AssignGbk(attribute.value(), values[i]);
+          }
           --wanted;
         }
         next = i + 1 == count ? 0 : i + 1;
@@ -188,18 +216,19 @@ std::vector<XmlNode> XmlNode::ChildElements() const {
   std::vector<XmlNode> children;
   for (pugi::xml_node child : m_node.children()) {
     if (child.type() == pugi::node_element) {
-      children.emplace_back(child);
+      children.emplace_back(child, m_gbk);
     }
   }
   return children;
 }
 
 XmlNode XmlNode::Child(const char* name) const {
-  return XmlNode(m_node.child(ToUtf8(name).c_str()));
+  return XmlNode(m_node.child(Key(name).c_str()), m_gbk);
 }
 
 Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
-  auto utf8 = std::make_unique<std::string>(AnswerToUtf8(text));
+  const bool as_it_stands = ParsesAsItStands(text);
+  auto utf8 = std::make_unique<std::string>(as_it_stands ? std::string(text) : AnswerToUtf8(text));
   // Before the parser: it would build the whole tree of a hostile answer first.
   const std::size_t too_deep = detail::OffsetNestedDeeperThan(*utf8, kMaxDepth);
   if (too_deep != std::string_view::npos) {
@@ -241,11 +270,12 @@ Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
   XmlDocument result;
   result.m_text = std::move(utf8);
   result.m_document = std::move(document);
+  result.m_gbk = as_it_stands;
   return result;
 }
 
 XmlNode XmlDocument::DocumentElement() const {
-  return XmlNode(m_document ? m_document->document_element() : pugi::xml_node());
+  return XmlNode(m_document ? m_document->document_element() : pugi::xml_node(), m_gbk);
 }
 
 }  // namespace plat

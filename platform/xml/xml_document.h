@@ -29,6 +29,7 @@ class XmlAttributeNames {
   friend class XmlNode;
   std::vector<std::string> m_names;  // GBK, as asked
   std::vector<std::string> m_keys;   // UTF-8
+  std::vector<std::string> m_gbk_keys;  // m_keys back in GBK, for documents read as they stand
   std::vector<std::size_t> m_first;  // the index where the same name was first asked
   std::size_t m_distinct = 0;
 };
@@ -38,7 +39,8 @@ class XmlAttributeNames {
 class XmlNode {
  public:
   XmlNode() = default;
-  explicit XmlNode(pugi::xml_node node) : m_node(node) {}
+  // gbk: the document holds GBK as it stands (see XmlDocument::LoadGbk), not UTF-8.
+  explicit XmlNode(pugi::xml_node node, bool gbk = false) : m_node(node), m_gbk(gbk) {}
 
   bool IsNull() const { return !m_node; }
   std::string Name() const;
@@ -57,7 +59,12 @@ class XmlNode {
   XmlNode Child(const char* name) const;
 
  private:
+  // A name as this document spells it; a value or name of the document in GBK.
+  std::string Key(const char* gbk_name) const;
+  std::string Out(const char* text) const;
+
   pugi::xml_node m_node;
+  bool m_gbk = false;
 };
 
 class XmlDocument {
@@ -73,7 +80,8 @@ class XmlDocument {
   XmlNode DocumentElement() const;
 
  private:
-  std::unique_ptr<std::string> m_text;  // the UTF-8 text the document was parsed in
+  std::unique_ptr<std::string> m_text;  // the text the document was parsed in
+  bool m_gbk = false;  // m_text is the answer's GBK as it stands rather than UTF-8
   std::unique_ptr<pugi::xml_document> m_document;
 };
 

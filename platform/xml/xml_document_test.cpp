@@ -31,6 +31,31 @@ TEST(XmlDocumentTest, DecodesGbkWhateverTheDeclarationSays) {
   EXPECT_EQ("", root.Child("nothing").Text());
 }
 
+// Most answers are read in GBK as they stand, the rest through UTF-8; both must read alike:
+// second bytes that are ASCII ("]" and "|"), character references, a CDATA section whose "]]>"
+// would start inside a character, bytes that are no GBK character, the one-byte euro sign.
+TEST(XmlDocumentTest, EveryAnswerReadsAsThroughUtf8) {
+  struct Case {
+    const char* text;
+    const char* value;  // attribute a of the document element
+    const char* inner;  // its Text()
+  } cases[] = {
+      {"<r a=\"\xb0\x5d|\x83\x7c\">t\xb0\x5d<i b=\"1\"/></r>", "\xb0\x5d|\x83\x7c", "t\xb0\x5d"},
+      {"<r a=\"&#x5F20;&amp;\xd5\xc5\">&#20320;</r>", "\xd5\xc5&\xd5\xc5", "\xc4\xe3"},
+      {"<r a=\"x\"><![CDATA[\xb0\x5d]>]]></r>", "x", "\xb0\x5d]>"},
+      {"<r a=\"\xff\x80x\"><!-- \xb0\x5d --></r>", "?\x80x", ""},
+      {"<r \xb2\xbf=\"1\" a=\"\r\n\t\xb2\xbf\"/>", "  \xb2\xbf", ""},  // CR LF is one line end
+  };
+  for (const Case& c : cases) {
+    Result<XmlDocument> document = XmlDocument::LoadGbk(c.text);
+    ASSERT_TRUE(document.ok()) << c.text << ": " << document.status().ToString();
+    XmlNode root = document->DocumentElement();
+    EXPECT_EQ(c.value, root.Attribute("a")) << c.text;
+    EXPECT_EQ(c.inner, root.Text()) << c.text;
+    EXPECT_EQ("r", root.Name()) << c.text;
+  }
+}
+
 // The one-pass reader must answer exactly as one Attribute and HasAttribute call per name, on
 // elements whose attributes come in another order, repeat, or are missing.
 TEST(XmlDocumentTest, AttributesAtOnceAnswerAsOneByOne) {
