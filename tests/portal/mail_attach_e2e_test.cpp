@@ -87,7 +87,8 @@ TEST_F(MailAttachPageTest, ThePageEditsTheAttachmentsAndSavesOne) {
   ASSERT_EQ(m_server.Attachments().size(), 2u);
   EXPECT_EQ(m_server.Attachments()[1].bytes, "a new attachment");
   EXPECT_EQ(dorvik::ReadFileToString("C:\\Mail\\old.doc"), "0123456789");
-  // The wait window was seen to open and to close again before the save-as dialog.
+  // The wait window was seen to open and to close again before the save-as dialog (after the
+  // upload's file choice).
   auto transcript = m_temp.machine().front_end().Transcript();
   ASSERT_TRUE(transcript.ok());
   std::vector<std::string> story;
@@ -96,8 +97,8 @@ TEST_F(MailAttachPageTest, ThePageEditsTheAttachmentsAndSavesOne) {
       story.push_back(event.kind + " " + event.answer);
     }
   }
-  EXPECT_EQ(story, (std::vector<std::string>{"Dialog shown", "DialogEnd closed",
-                                             "File C:\\Mail\\old.doc"}));
+  EXPECT_EQ(story, (std::vector<std::string>{"File C:\\up\\new.txt", "Dialog shown",
+                                             "DialogEnd closed", "File C:\\Mail\\old.doc"}));
 }
 
 }  // namespace
