@@ -131,9 +131,16 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--child") {
     return Child(argc, argv);
   }
-  // Every folder download ends with one closing message; the script answers each.
+  // Every fetch shows the wait window, and every folder download ends with one closing message:
+  // the script expects the big file's runs, then the folder's.
   std::string script;
   for (int i = 0; i < kRuns; ++i) {
+    script += "Dialog 204\n";
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    for (int file = 0; file < kSmallFiles; ++file) {
+      script += "Dialog 204\n";
+    }
     script += "MessageBox IDOK\n";
   }
   plat::testing::TempMachine machine({}, "[frontend]\nscript=bench.script\n");

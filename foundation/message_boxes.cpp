@@ -4,8 +4,8 @@
 
 namespace vexa {
 
-int MessageBoxOk(const plat::CString& text, const plat::CString& caption) {
-  return plat::MessageBoxA(nullptr, text, caption, plat::MB_OK);
+int MessageBoxOk(const plat::CString& text, const plat::CString& caption, plat::UINT icon) {
+  return plat::MessageBoxA(nullptr, text, caption, plat::MB_OK | icon);
 }
 
 int MessageBoxYesNo(const plat::CString& text, const plat::CString& caption) {

@@ -55,8 +55,8 @@ bool WriteDword(const char* name, plat::DWORD value) {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int ReportFailure(const char* caption) {
-  MessageBoxOk(kUpdateFailedText, caption);
+int ReportFailure(const RefreshFailureBox& box) {
+  MessageBoxOk(kUpdateFailedText, box.caption, box.icon);
   return kRefreshFailed;
 }
 
@@ -114,7 +114,7 @@ bool IsLaunchableEntryUrl(const std::string& url) {
   return true;
 }
 
-int RefreshIEForEntry(const std::string& url, const char* failure_caption) {
+int RefreshIEForEntry(const std::string& url, const RefreshFailureBox& failure_box) {
   CIESyncMode sync_mode;
   if (sync_mode.remembered_sync_mode() == kSyncModeEveryVisit) {
     (void)sync_mode.SetForcedFlag(0);
@@ -125,18 +125,18 @@ int RefreshIEForEntry(const std::string& url, const char* failure_caption) {
     return kRefreshedWindow;
   }
   if (!IsLaunchableEntryUrl(url)) {
-    return ReportFailure(failure_caption);
+    return ReportFailure(failure_box);
   }
   if (!sync_mode.SetSyncMode(kSyncModeEveryVisit)) {
     // A write reported as failed may still have reached the hive: put the value back.
     (void)sync_mode.RestoreSyncMode();
-    return ReportFailure(failure_caption);
+    return ReportFailure(failure_box);
   }
   // Without the marker the new window's page would find the old setting restored and start
   // yet another window: give up before starting one.
   if (!sync_mode.SetForcedFlag(1)) {
     (void)sync_mode.RestoreSyncMode();
-    return ReportFailure(failure_caption);
+    return ReportFailure(failure_box);
   }
   (void)plat::ShellExecuteA(nullptr, nullptr, "IEXPLORE.EXE", url.c_str(), nullptr, kShowNormal);
   plat::Clock& clock = plat::CurrentMachine().clock();

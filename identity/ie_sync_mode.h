@@ -63,12 +63,16 @@ bool IsLaunchableEntryUrl(const std::string& url);
 //   300  SyncMode5 was switched to 4, the marker set, "IEXPLORE.EXE" started on url, and after
 //        10 waits of 200 ms on the machine's clock SyncMode5 was put back;
 //   -500 url is not launchable, or SyncMode5 or the marker could not be written: an ownerless
-//        box "[VEXA]更新Internet Explorer信息失败！" titled failure_caption is shown, nothing is
+//        box "[VEXA]更新Internet Explorer信息失败！" as failure_box says is shown, nothing is
 //        started and SyncMode5 keeps (or gets back) the value found.
 // A failure to start the browser itself is not detected (300). Not guarded against other
 // processes: the values are shared, as the browser's own settings are. The channel library's
-// copy titles its box with its own name.
-constexpr char kRefreshFailureCaption[] = "Ossen";
-int RefreshIEForEntry(const std::string& url, const char* failure_caption = kRefreshFailureCaption);
+// copy shows its box as its framework does: its own name as title, an exclamation icon.
+struct RefreshFailureBox {
+  const char* caption;
+  plat::UINT icon;  // an MB_ICON* value, 0 for none
+};
+constexpr RefreshFailureBox kRefreshFailureBox{"Ossen", 0};
+int RefreshIEForEntry(const std::string& url, const RefreshFailureBox& failure_box = kRefreshFailureBox);
 
 }  // namespace vexa

@@ -121,7 +121,7 @@ class IESyncModeTest : public ::testing::Test {
     EXPECT_TRUE(transcript.ok());
     for (const plat::FrontEndEvent& event : *transcript) {
       if (event.kind == "MessageBox") {
-        boxes.push_back(event.caption + "|" + event.text);
+        boxes.push_back(event.caption + "|" + event.text + "|" + event.style);
       }
     }
     return boxes;
@@ -142,7 +142,8 @@ class IESyncModeTest : public ::testing::Test {
   plat::testing::TempMachine m_temp;
 };
 
-const std::string kFailureBox = "Ossen|[VEXA]更新Internet Explorer信息失败！";
+// The identity library's own box: an OK button and no icon.
+const std::string kFailureBox = "Ossen|[VEXA]更新Internet Explorer信息失败！|MB_OK";
 
 struct RefreshCase {
   const char* name;

@@ -24,7 +24,7 @@ plat::ResourceModule MakeResources() {
   t.cx = 320;
   t.cy = 59;
   // No system menu, so no close box: the run cannot be cancelled once shown.
-  t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::DS_MODALFRAME;
+  t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::DS_MODALFRAME | plat::DS_SETFONT;
   t.controls = {
       {kStatusId, plat::ControlKind::Static, "", 17, 14, 287, 8, 0},
       {kProgressId, plat::ControlKind::Progress, "", 15, 29, 290, 14, 0},

@@ -84,20 +84,19 @@ void CentreOnScreen(plat::HWND window) {
   plat::SetWindowPos(window, plat::HWND_TOP, x, y, 0, 0, plat::SWP_NOSIZE | plat::SWP_SHOWWINDOW);
 }
 
-// The wait window (template 204): made from its template and shown, but never put to the
-// front-end, since nobody acts in it and a script should not have to expect one per file.
+// The wait window (template 204), modeless: the person sees it open and close around each
+// fetch, and acts in it never.
 class CDownloadWaitDlg : public plat::Dialog {
  public:
   CDownloadWaitDlg() : plat::Dialog(DorvikResources(), kDownloadWaitDialogId) {}
-  bool Open() { return CreateFromTemplate(); }
 };
 
-// The small window shown while one fetch runs; the messages already waiting are dispatched once
-// so that it paints.
+// The small window shown while one fetch runs, centred; the messages already waiting are
+// dispatched once so that it paints. It closes when the fetch is over, however it ended.
 class WaitWindow {
  public:
   WaitWindow() {
-    if (m_dialog.Open()) {
+    if (m_dialog.Create()) {
       m_dialog.ShowWindow(plat::SW_SHOW);
       CentreOnScreen(m_dialog.hwnd());
     }

@@ -338,6 +338,52 @@ TEST(DownloadPeersTest, AServerThatStallsEndsTheDownloadWithNothingWritten) {
   EXPECT_EQ(machine.front_end.boxes[0].text, "C:\\Mail\\h.bin下载出错");
 }
 
+// What the person sees of each fetch: the wait window opens, and it has closed before anything
+// else is shown, whether the fetch was written, failed or is not wanted after all.
+TEST(DownloadWaitWindowTest, OpensForEachFetchAndClosesOnEveryPath) {
+  SettingsMachine machine("");
+  WebMailServer server;
+  ASSERT_TRUE(server.Start());
+  server.AddDownload("/f/one.txt", std::string("1"), {});
+  const std::string kept = "C:\\Mail\\kept.txt";
+  WriteStringToFile("old", kept);
+  ASSERT_EQ(ReadFileToString(kept), "old");
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string path;
+    bool single;
+    int answer;
+    AttachmentDownloads::Outcome outcome;
+    std::vector<std::string> story;
+  } cases[] = {
+      {"written", server.Url("f/one.txt"), "C:\\Mail\\one.txt", true, 0,
+       AttachmentDownloads::Outcome::Written, {"Dialog 204", "DialogEnd closed"}},
+      {"failed", server.Url("missing.txt"), "C:\\Mail\\m.txt", true, plat::IDOK,
+       AttachmentDownloads::Outcome::Failed,
+       {"Dialog 204", "DialogEnd closed", "MessageBox C:\\Mail\\m.txt下载出错"}},
+      {"cancelled", server.Url("f/one.txt"), kept, false, plat::IDCANCEL,
+       AttachmentDownloads::Outcome::Cancelled,
+       {"Dialog 204", "DialogEnd closed", "MessageBox " + kept + "已存在，是否覆盖？"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.front_end.Reset();
+    if (c.answer != 0) {
+      machine.front_end.box_answers = {c.answer};
+    }
+    EXPECT_EQ(AttachmentDownloads(nullptr).DownloadToFile(c.url, c.path, c.single), c.outcome);
+    std::vector<std::string> story;
+    for (const plat::FrontEndEvent& event : machine.front_end.events) {
+      story.push_back(event.kind + " " +
+                      (event.kind == "MessageBox" ? event.text
+                       : event.kind == "Dialog"   ? event.text
+                                                  : event.answer));
+    }
+    EXPECT_EQ(story, c.story);
+  }
+}
+
 TEST(DownloadPeersTest, HttpsServersAreVerified) {
   plat::testing::TestCertificates certificates;
   SettingsMachine machine("[inet]\nca_bundle=" + certificates.ca_file() + "\n");

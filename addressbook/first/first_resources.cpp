@@ -12,7 +12,7 @@ using plat::ControlTemplate;
 
 constexpr plat::DWORD kTreeStyle = plat::TVS_HASBUTTONS | plat::TVS_HASLINES |
                                    plat::TVS_LINESATROOT | plat::TVS_SHOWSELALWAYS |
-                                   plat::WS_BORDER | plat::WS_TABSTOP;
+                                   plat::TVS_INFOTIP | plat::WS_BORDER | plat::WS_TABSTOP;
 constexpr plat::DWORD kPickerStyle =
     plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::DS_MODALFRAME | plat::DS_SETFONT;
 
@@ -51,6 +51,7 @@ plat::DialogTemplate UserPicker() {
        plat::ES_AUTOHSCROLL | plat::WS_BORDER | plat::WS_TABSTOP},
       {IDC_SEARCH, ControlKind::Button, "查询", 134, 175, 31, 14,
        plat::BS_PUSHBUTTON | plat::WS_TABSTOP},
+      {plat::IDC_STATIC, ControlKind::Button, "", 7, 162, 166, 47, plat::BS_GROUPBOX},
       {IDC_KEY_NAME, ControlKind::Button, "姓名或ID", 16, 195, 48, 10,
        radio | plat::WS_GROUP | plat::WS_TABSTOP},
       {IDC_KEY_MAIL, ControlKind::Button, "邮件地址", 66, 195, 48, 10, radio},

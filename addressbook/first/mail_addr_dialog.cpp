@@ -235,6 +235,9 @@ bool CMailAddrDlg::OnAddButton(int id) {
 }
 
 plat::BOOL CMailAddrDlg::OnCommand(int id, plat::UINT code) {
+  if (SelectsKeyOnFocus({this, &m_strKey}, id, code)) {
+    return plat::kTrue;
+  }
   if (AsksForSearch({this, &m_strKey}, id, code)) {
     DoSearch();
     return plat::kTrue;

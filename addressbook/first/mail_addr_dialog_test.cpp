@@ -53,6 +53,14 @@ TEST_F(MailPickerTest, ExpandedBusinessGroupOffersItsOwnMailboxFirst) {
   EXPECT_EQ("", dialog.m_strBccResult);
 }
 
+// As in the user picker: the key field getting the focus selects its hint, so one Backspace
+// clears it.
+TEST_F(MailPickerTest, TheKeyFieldSelectsItsTextWhenItGetsTheFocus) {
+  CMailAddrDlg dialog(m_settings, nullptr);
+  EXPECT_EQ(plat::IDOK, Run(&dialog, "Dialog 212\nExpect 1001 输入姓名或ID直接录入\nFocus 1001\n"
+                                     "Key 1001 Backspace\nExpect 1001\nClick 1\n"));
+}
+
 TEST_F(MailPickerTest, PersonalGroupGoesToTheSelectedRootAndRefusesMembersWithoutAddress) {
   const DirectoryGroup& group = org().personal_groups[0];
   std::string expected = Entry("预设", "p@qrn.example", "组", 3);

@@ -50,6 +50,16 @@ bool AsksForSearch(const SearchField& field, const plat::MSG& msg) {
          msg.hwnd == edit->hwnd();
 }
 
+bool SelectsKeyOnFocus(const SearchField& field, int id, plat::UINT code) {
+  if (id != IDC_SEARCH_KEY || code != plat::EN_SETFOCUS) {
+    return false;
+  }
+  if (plat::EditControl* edit = field.dialog->GetEdit(IDC_SEARCH_KEY)) {
+    edit->SetSel(0, -1);
+  }
+  return true;
+}
+
 void RunSearch(const SearchField& field, const ConnectionSettings& settings,
                const std::function<std::string(std::string& key)>& query,
                const std::function<void(const AddrRecord& hit)>& add) {

@@ -30,6 +30,10 @@ struct SearchField {
 bool AsksForSearch(const SearchField& field, int id, plat::UINT code);
 bool AsksForSearch(const SearchField& field, const plat::MSG& msg);
 
+// The key field getting the focus selects its whole text, so what the person types replaces the
+// hint or the last key. True when the command was that notification.
+bool SelectsKeyOnFocus(const SearchField& field, int id, plat::UINT code);
+
 // One search: the dialog's fields read, the key trimmed (an empty key searches nothing); the
 // query query(*key) makes (it may shorten the key, which the field then shows) is run through
 // SearchPerson and a hit handed to add; then the fields shown again with the key selected

@@ -216,6 +216,9 @@ bool CUserAddrDlg::OnAddButton(int id) {
 }
 
 plat::BOOL CUserAddrDlg::OnCommand(int id, plat::UINT code) {
+  if (SelectsKeyOnFocus({this, &m_strKey}, id, code)) {
+    return plat::kTrue;
+  }
   if (AsksForSearch({this, &m_strKey}, id, code)) {
     DoSearch();
     return plat::kTrue;

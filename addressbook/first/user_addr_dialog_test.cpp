@@ -157,6 +157,15 @@ TEST_F(UserPickerTest, ManySearchHitsGoThroughTheResultDialog) {
   EXPECT_EQ(0u, dialog.right_record_count());
 }
 
+// A person who clicks into the key field finds the hint selected: one Backspace clears it (the
+// caret alone, at the start of the text, would erase nothing), and an OK follows only when the
+// field then shows nothing.
+TEST_F(UserPickerTest, TheKeyFieldSelectsItsTextWhenItGetsTheFocus) {
+  CUserAddrDlg dialog(m_settings, nullptr);
+  EXPECT_EQ(plat::IDOK, Run(&dialog, "Dialog 207\nExpect 1001 输入查询关键字\nFocus 1001\n"
+                                     "Key 1001 Backspace\nExpect 1001\nClick 1\n"));
+}
+
 TEST_F(UserPickerTest, AFailingOrHostileServerLeavesThePlaceholderAndTheDialogUsable) {
   const DirectoryUnit* leaf = nullptr;
   const std::string path = LeafPath(&leaf);

@@ -17,7 +17,8 @@ plat::DialogTemplate SearchResultTemplate(const std::string& note) {
   t.point_size = 9;
   t.cx = 297;
   t.cy = 191;
-  t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::DS_MODALFRAME;
+  t.style =
+      plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::DS_MODALFRAME | plat::DS_SETFONT;
   t.controls = {
       {plat::IDC_STATIC, ControlKind::Static, note, 7, 8, 255, 8, 0},
       {IDC_RESULT_LIST, ControlKind::ListView, "", 7, 23, 281, 140,

@@ -17,7 +17,7 @@ constexpr plat::DWORD kDialogStyle =
     plat::DS_MODALFRAME | plat::DS_SETFONT | plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU;
 constexpr plat::DWORD kTreeStyle = plat::TVS_HASBUTTONS | plat::TVS_HASLINES |
                                    plat::TVS_LINESATROOT | plat::TVS_SHOWSELALWAYS |
-                                   0x0800 /* TVS_INFOTIP */ | plat::WS_BORDER | plat::WS_TABSTOP;
+                                   plat::TVS_INFOTIP | plat::WS_BORDER | plat::WS_TABSTOP;
 constexpr plat::DWORD kButton = plat::BS_PUSHBUTTON | plat::WS_TABSTOP;
 constexpr plat::DWORD kGroupBox = 0x0007;  // BS_GROUPBOX
 

@@ -1,11 +1,10 @@
 #include "channel/control/channel_message_box.h"
 
-#include "platform/ui/message_box.h"
-
 namespace vexaclient {
 
 void ChannelMessageBox(const char* text) {
-  (void)plat::MessageBoxA(nullptr, text, kChannelLibraryName, plat::MB_OK | plat::MB_ICONWARNING);
+  (void)plat::MessageBoxA(nullptr, text, kChannelLibraryName,
+                          plat::MB_OK | kChannelMessageBoxIcon);
 }
 
 }  // namespace vexaclient

@@ -166,7 +166,8 @@ class Chunnel : public plat::DispatchImpl<IChunnel>, public plat::IObjectWithSit
 
   HRESULT PrepairForEntry(VARIANT* url, VARIANT* nRet) override {
     return Guard([&] {
-      SetCodeResult(nRet, vexa::RefreshIEForEntry(TextOf(url), kChannelLibraryName));
+      const vexa::RefreshFailureBox box{kChannelLibraryName, kChannelMessageBoxIcon};
+      SetCodeResult(nRet, vexa::RefreshIEForEntry(TextOf(url), box));
       return plat::S_OK;
     });
   }

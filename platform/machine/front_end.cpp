@@ -19,6 +19,29 @@ Result<std::string> FrontEnd::ChooseFile(const FileChoiceRequest& /*request*/) {
 
 Status FrontEnd::Record(const FrontEndEvent& /*event*/) { return Status::Ok(); }
 
+std::string MessageBoxStyleName(const MessageBoxRequest& request) {
+  std::string style;
+  switch (request.buttons) {
+    case MessageBoxButtons::Ok: style = "MB_OK"; break;
+    case MessageBoxButtons::OkCancel: style = "MB_OKCANCEL"; break;
+    case MessageBoxButtons::YesNo: style = "MB_YESNO"; break;
+    case MessageBoxButtons::YesNoCancel: style = "MB_YESNOCANCEL"; break;
+    case MessageBoxButtons::RetryCancel: style = "MB_RETRYCANCEL"; break;
+    case MessageBoxButtons::AbortRetryIgnore: style = "MB_ABORTRETRYIGNORE"; break;
+  }
+  switch (request.icon) {
+    case MessageBoxIcon::None: break;
+    case MessageBoxIcon::Information: style += "|MB_ICONINFORMATION"; break;
+    case MessageBoxIcon::Warning: style += "|MB_ICONEXCLAMATION"; break;
+    case MessageBoxIcon::Error: style += "|MB_ICONERROR"; break;
+    case MessageBoxIcon::Question: style += "|MB_ICONQUESTION"; break;
+  }
+  if (request.default_button > 0) {
+    style += "|MB_DEFBUTTON" + std::to_string(request.default_button + 1);
+  }
+  return style;
+}
+
 const char* MessageBoxResultName(int result) {
   switch (result) {
     case IDOK: return "IDOK";

@@ -29,6 +29,9 @@ struct FrontEndEvent {
   std::string caption;  // GBK
   std::string text;     // GBK
   std::string answer;   // "IDOK", "IDYES", ...
+  // A message box's buttons, icon and default button in Windows' names
+  // ("MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2"); empty for other events.
+  std::string style = {};
 };
 
 // A dialog, a property page or a wizard as the front-end sees it when it opens.
@@ -39,7 +42,8 @@ struct DialogView {
 };
 
 // One thing a person does in an open dialog. verb: "Type", "Click", "Tick", "Untick", "Pick",
-// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag".
+// "PickAlso", "DoubleClick", "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag",
+// "Focus".
 // target: a control id in decimal, a sheet button name ("Next", "Back", "Finish", "Cancel"), for
 // "Wait" the milliseconds to wait (empty: until the dialog ends by itself), for "Drag" the x of
 // the client point pressed. text: the rest (GBK); for "Drag" "Y DX DY", the point's y and the
@@ -87,6 +91,10 @@ class FrontEnd {
   // What was shown so far, by every process of the machine, oldest first.
   virtual Result<std::vector<FrontEndEvent>> Transcript() = 0;
 };
+
+// The style of a message box as the transcript shows it: the buttons, then the icon and the
+// default button when there are any, joined by "|" ("MB_OK", "MB_OK|MB_ICONEXCLAMATION").
+std::string MessageBoxStyleName(const MessageBoxRequest& request);
 
 // The name of a message-box result ("IDYES"), and back (0 when unknown).
 const char* MessageBoxResultName(int result);

@@ -122,7 +122,8 @@ ScriptLineKind KindOfVerb(const std::string& verb) {
     return ScriptLineKind::Folder;
   }
   for (const char* action : {"Type", "Click", "Tick", "Untick", "Pick", "PickAlso", "DoubleClick",
-                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag"}) {
+                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag",
+                             "Focus"}) {
     if (verb == action) {
       return ScriptLineKind::Action;
     }

@@ -64,7 +64,8 @@ class ScriptedFrontEnd final : public FrontEnd {
     }
     std::string what = "message box " + Quoted(request.caption) + ": " + Quoted(request.text);
     auto failed = [&](const Status& why) -> Result<int> {
-      (void)Append("MessageBox", request.caption, request.text, "unanswered");
+      (void)Append("MessageBox", request.caption, request.text, "unanswered",
+                   MessageBoxStyleName(request));
       return Status::Error(why.code(), what + ": " + why.context());
     };
     auto line = Take(ScriptLineKind::MessageBox, "a MessageBox line");
@@ -82,8 +83,8 @@ class ScriptedFrontEnd final : public FrontEnd {
           Status::Error(kErrorInvalidData, DescribeScriptLine(line->number, line->source) +
                                                " expects the text " + Quoted(line->text)));
     }
-    PLAT_RETURN_IF_ERROR(
-        Append("MessageBox", request.caption, request.text, MessageBoxResultName(result)));
+    PLAT_RETURN_IF_ERROR(Append("MessageBox", request.caption, request.text,
+                                MessageBoxResultName(result), MessageBoxStyleName(request)));
     return result;
   }
 
@@ -191,7 +192,7 @@ class ScriptedFrontEnd final : public FrontEnd {
     if (!lock.ok()) {
       return lock.status();
     }
-    return Append(event.kind, event.caption, event.text, event.answer);
+    return Append(event.kind, event.caption, event.text, event.answer, event.style);
   }
 
   Result<std::vector<FrontEndEvent>> Transcript() override {
@@ -206,12 +207,14 @@ class ScriptedFrontEnd final : public FrontEnd {
     }
     for (const std::string& line : ui_internal::SplitScriptLines(*text)) {
       std::vector<std::string> fields = SplitTabs(line);
-      if (fields.size() != 4) {
+      // A message box's line carries its style as a fifth field.
+      if (fields.size() != 4 && fields.size() != 5) {
         continue;
       }
       events.push_back(FrontEndEvent{UnescapeField(fields[0]), Utf8ToGbk(UnescapeField(fields[1])),
                                      Utf8ToGbk(UnescapeField(fields[2])),
-                                     Utf8ToGbk(UnescapeField(fields[3]))});
+                                     Utf8ToGbk(UnescapeField(fields[3])),
+                                     fields.size() == 5 ? UnescapeField(fields[4]) : ""});
     }
     return events;
   }
@@ -280,11 +283,13 @@ class ScriptedFrontEnd final : public FrontEnd {
     return Status::Error(kErrorNoMoreItems, "the script has no line left (" + expected + ")");
   }
 
-  // Requires: the lock held. Appends one event to the transcript.
+  // Requires: the lock held. Appends one event to the transcript (style, when there is one, as
+  // a fifth field).
   Status Append(const std::string& kind, const std::string& caption, const std::string& text,
-                const std::string& answer) {
+                const std::string& answer, const std::string& style = std::string()) {
     std::string line = EscapeField(kind) + "\t" + EscapeField(GbkToUtf8(caption)) + "\t" +
-                       EscapeField(GbkToUtf8(text)) + "\t" + EscapeField(GbkToUtf8(answer)) + "\n";
+                       EscapeField(GbkToUtf8(text)) + "\t" + EscapeField(GbkToUtf8(answer)) +
+                       (style.empty() ? std::string() : "\t" + EscapeField(style)) + "\n";
     auto log = m_fs.Open(m_run_folder + "/frontend.log", OpenMode::Append);
     if (!log.ok()) {
       return log.status();

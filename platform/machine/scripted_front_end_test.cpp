@@ -86,8 +86,10 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
     EXPECT_EQ(action->target, want.target);
     EXPECT_EQ(action->text, want.text);
   }
-  auto answer = front_end().ShowMessageBox(
-      Box("您确认要选择当前组下的所有用户吗? ", MessageBoxButtons::YesNo));
+  MessageBoxRequest question = Box("您确认要选择当前组下的所有用户吗? ", MessageBoxButtons::YesNo);
+  question.icon = MessageBoxIcon::Warning;
+  question.default_button = 1;
+  auto answer = front_end().ShowMessageBox(question);
   ASSERT_TRUE(answer.ok()) << answer.status().ToString();
   EXPECT_EQ(*answer, IDYES);
   auto file = front_end().ChooseFile({"Open", "导入证书", "a.cer", "*.cer", "", false});
@@ -114,6 +116,8 @@ TEST_F(ScriptedFrontEndTest, ADialogRunTakesItsLinesInOrder) {
   EXPECT_EQ(events[0].answer, "shown");
   EXPECT_EQ(events[1].kind, "MessageBox");
   EXPECT_EQ(events[1].answer, "IDYES");
+  // Its buttons, icon and default button, as a script writer checks a box's look.
+  EXPECT_EQ(events[1].style, "MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2");
   EXPECT_EQ(events[2].kind, "File");
   EXPECT_EQ(events[2].caption, "导入证书");
   EXPECT_EQ(events[2].answer, "C:\\备份\\a.cer");

@@ -39,13 +39,15 @@ class FakeFrontEnd : public FrontEnd {
   Result<int> ShowMessageBox(const MessageBoxRequest& request) override {
     boxes.push_back(request);
     if (box_answers.empty()) {
-      events.push_back({"MessageBox", request.caption, request.text, "unanswered"});
+      events.push_back({"MessageBox", request.caption, request.text, "unanswered",
+                        MessageBoxStyleName(request)});
       return Status::Error(kErrorNotSupported, "no answer for message box \"" + request.text +
                                                    "\"");
     }
     int answer = box_answers.front();
     box_answers.pop_front();
-    events.push_back({"MessageBox", request.caption, request.text, MessageBoxResultName(answer)});
+    events.push_back({"MessageBox", request.caption, request.text, MessageBoxResultName(answer),
+                      MessageBoxStyleName(request)});
     return answer;
   }
 

@@ -17,6 +17,8 @@ namespace plat {
 
 // Notification codes (WM_COMMAND).
 constexpr UINT BN_CLICKED = 0;
+constexpr UINT EN_SETFOCUS = 0x0100;
+constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT LBN_SELCHANGE = 1;
 constexpr UINT LBN_DBLCLK = 2;
@@ -103,6 +105,14 @@ class EditControl final : public Window {
   // A person types text over the whole field (select all, then type): refused for a read-only
   // edit; cut at the limit on a character boundary; EN_CHANGE.
   bool PersonType(const std::string& text);
+
+  // WM_KEYDOWN of Backspace and Delete: the selection is erased, or without one the character
+  // before (Backspace) or after (Delete) the caret; EN_CHANGE when something went. A read-only
+  // edit keeps its text.
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ protected:
+  void OnFocusChange(FocusChange change) override;  // EN_SETFOCUS, EN_KILLFOCUS
 
  private:
   int m_limit = 30000;

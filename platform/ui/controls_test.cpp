@@ -364,7 +364,50 @@ TEST_F(ControlsTest, EditNotifiesProgramAndPersonChangesAndRefusesReadOnly) {
   EXPECT_FALSE(edit.PersonType("no"));
   EXPECT_EQ(edit.GetWindowText(), "aXYc");
   const std::string change = "42:" + std::to_string(EN_CHANGE);
-  EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{change, change, change}));
+  const std::string focus = "42:" + std::to_string(EN_SETFOCUS);
+  EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{change, focus, change, change}))
+      << "a person typing puts the focus in the edit first";
+}
+
+TEST_F(ControlsTest, EditsTellTheirParentWhenTheFocusLeavesAndReachesThem) {
+  EditControl first(&m_dialog, Template(ControlKind::Edit, 43, WS_TABSTOP));
+  EditControl second(&m_dialog, Template(ControlKind::Edit, 44, WS_TABSTOP));
+  first.SetFocus();
+  second.SetFocus();
+  second.SetFocus();  // already there: nothing moves, nothing is told
+  const auto seen = [](int id, UINT code) {
+    return std::to_string(id) + ":" + std::to_string(code);
+  };
+  EXPECT_EQ(m_dialog.seen, (std::vector<std::string>{
+                               seen(43, EN_SETFOCUS), seen(43, EN_KILLFOCUS), seen(44, EN_SETFOCUS)}));
+}
+
+TEST_F(ControlsTest, BackspaceAndDeleteEraseTheSelectionOrOneCharacter) {
+  struct Case {
+    const char* name;
+    int sel_start;
+    int sel_end;
+    UINT key;
+    const char* left;
+  } cases[] = {
+      {"a selection goes whole", 0, -1, VK_BACK, ""},
+      {"Delete takes a selection too", 1, 4, VK_DELETE, "ac"},
+      {"Backspace at the start erases nothing", 0, 0, VK_BACK, "ab中c"},
+      {"Backspace takes a two-byte character whole", 4, 4, VK_BACK, "abc"},
+      {"Delete takes a two-byte character whole", 2, 2, VK_DELETE, "abc"},
+      {"Delete at the end erases nothing", 5, 5, VK_DELETE, "ab中c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditControl edit(&m_dialog, Template(ControlKind::Edit, 45, 0, "ab中c"));
+    edit.SetSel(c.sel_start, c.sel_end);
+    edit.HandleMessage(WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(edit.GetWindowText(), c.left);
+  }
+  EditControl read_only(&m_dialog, Template(ControlKind::Edit, 46, ES_READONLY, "kept"));
+  read_only.SetSel(0, -1);
+  read_only.HandleMessage(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(read_only.GetWindowText(), "kept");
 }
 
 TEST_F(ControlsTest, AutoRadioButtonsUncheckOnlyTheirGroup) {

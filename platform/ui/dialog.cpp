@@ -347,6 +347,7 @@ BOOL Dialog::Create() {
     // A modeless dialog stays open whatever the script expected; the transcript says so.
     detail::RecordEvent("Note", view.caption, opened.context(), "");
   }
+  m_open_modeless = true;
   return kTrue;
 }
 
@@ -378,10 +379,17 @@ void Dialog::RunFrontEndActions() {
   if (m_ended) {
     detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
                         detail::DialogResultName(m_result));
+    m_open_modeless = false;
   }
 }
 
 void Dialog::DestroyWindow() {
+  if (m_open_modeless) {
+    // The person sees a modeless dialog go, whether it ended or its owner closed it.
+    detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+                        m_ended ? detail::DialogResultName(m_result) : "closed");
+    m_open_modeless = false;
+  }
   // Its timers die with the window, as on Windows; the object may be run again.
   CurrentThreadQueue().KillWindowTimers(hwnd());
   m_focus = nullptr;
@@ -464,12 +472,12 @@ void Dialog::GotoDlgCtrl(Window* control) {
   if (control == nullptr || !control->IsWindowEnabled() || !control->IsWindowVisible()) {
     return;
   }
-  control->SetFocus();
-  m_focus = control;
-  // The dialog manager selects the whole text of an edit that gets the focus this way.
+  // The dialog manager selects the whole text of an edit that gets the focus this way, before
+  // the edit learns that it has the focus.
   if (auto* edit = dynamic_cast<EditControl*>(control)) {
     edit->SetSel(0, -1);
   }
+  control->SetFocus();
 }
 
 int Dialog::GetDefID() const { return m_def_id != 0 ? m_def_id : IDOK; }

@@ -74,9 +74,11 @@ class Dialog : public Window {
   // unexpected dialog, an exhausted script or an action the dialog cannot take ends it with
   // IDCANCEL, and the front-end's transcript says why.
   virtual INT_PTR DoModal();
-  // Modeless: creates the dialog and runs OnInitDialog; the front-end acts in it when the
-  // owner's code calls RunFrontEndActions (the page or loop that keeps it). FALSE when the
-  // template is missing.
+  // Modeless: creates the dialog, runs OnInitDialog and shows it to the front-end; the
+  // front-end acts in it when the owner's code calls RunFrontEndActions (the page or loop that
+  // keeps it). Its end goes to the transcript once: when RunFrontEndActions sees it end, or
+  // when DestroyWindow closes it ("closed" when it never ended). FALSE when the template is
+  // missing.
   BOOL Create();
   // Lets the front-end act until EndDialog or DestroyWindow, or until the script has nothing for
   // this dialog (a modeless dialog then stays open). A script's "Wait" lets the dialog run by
@@ -179,6 +181,7 @@ class Dialog : public Window {
   Window* m_focus = nullptr;
   int m_def_id = 0;
   bool m_created = false;
+  bool m_open_modeless = false;  // shown by Create(), its end not yet in the transcript
   bool m_ended = false;
   int m_result = 0;
 };

@@ -140,6 +140,9 @@ bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t
                ? true
                : refuse("item \"" + action.text + "\" has no children");
   }
+  if (verb == "Focus") {
+    return true;  // any visible, enabled control takes the focus
+  }
   if (verb == "Key") {
     return detail::VirtualKeyFromName(action.text) != 0
                ? true
@@ -204,6 +207,9 @@ bool PerformAction(Dialog& dialog, const UserAction& action, const ActionTarget&
   if (verb == "Expand" || verb == "Collapse") {
     UINT how = verb == "Expand" ? TVE_EXPAND : TVE_COLLAPSE;
     return t.tree->PersonExpand(t.item, how) ? true : refused();
+  }
+  if (verb == "Focus") {
+    return true;  // the focus came with the action itself
   }
   // Key.
   UINT vk = detail::VirtualKeyFromName(action.text);
@@ -361,7 +367,6 @@ bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
   }
   // A person acting on a control puts the focus on it first.
   target.control->SetFocus();
-  m_focus = target.control;
   detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
   return PerformAction(*this, action, target, why);
 }

@@ -77,6 +77,40 @@ void EditControl::ReplaceSel(const std::string& text) {
   NotifyParentCommand(EN_CHANGE);
 }
 
+LRESULT EditControl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_KEYDOWN || (wparam != VK_BACK && wparam != VK_DELETE)) {
+    return Window::HandleMessage(message, wparam, lparam);
+  }
+  if (IsReadOnly()) {
+    return 0;
+  }
+  if (m_sel_start == m_sel_end) {
+    // The character beside the caret, never half of a two-byte one.
+    const auto caret = static_cast<std::size_t>(m_sel_start);
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < caret; i += GbkCharLength(m_text, i)) {
+      before = i;
+    }
+    if (wparam == VK_BACK) {
+      if (caret == 0) {
+        return 0;
+      }
+      m_sel_start = static_cast<int>(before);
+    } else {
+      if (caret >= m_text.size()) {
+        return 0;
+      }
+      m_sel_end = static_cast<int>(caret + GbkCharLength(m_text, caret));
+    }
+  }
+  ReplaceSel(std::string());
+  return 0;
+}
+
+void EditControl::OnFocusChange(FocusChange change) {
+  NotifyParentCommand(change == FocusChange::Gained ? EN_SETFOCUS : EN_KILLFOCUS);
+}
+
 bool EditControl::PersonType(const std::string& text) {
   if (!ui_internal::PersonCanReach(*this) || IsReadOnly()) {
     return false;

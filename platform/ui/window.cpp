@@ -146,7 +146,17 @@ Window* Window::SetFocus() {
     return nullptr;
   }
   Window* previous = dialog->focus();
+  if (previous == this) {
+    return previous;
+  }
   dialog->set_focus(this);
+  if (previous != nullptr && WindowFromHandle(previous->hwnd()) == previous) {
+    previous->OnFocusChange(FocusChange::Lost);
+  }
+  // A handler of the loss may have moved the focus on; then this window never had it.
+  if (dialog->focus() == this) {
+    OnFocusChange(FocusChange::Gained);
+  }
   return previous;
 }
 

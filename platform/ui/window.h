@@ -125,11 +125,17 @@ class Window {
   void BringToTop();
 
   // Keyboard focus of the window's top-level dialog moves to this window (when it is enabled
-  // and visible; otherwise nothing happens). Returns the window that had it, or nullptr.
+  // and visible; otherwise nothing happens). Returns the window that had it, or nullptr. When
+  // the focus moves, the window that had it learns first that it lost it, then this one that it
+  // has it (WM_KILLFOCUS, WM_SETFOCUS), as on Windows.
   Window* SetFocus();
 
  protected:
   Window(Window* parent, int id, DWORD style);
+
+  enum class FocusChange { Lost, Gained };
+  // The focus came to or left this window; a control notifies its parent as Windows' does.
+  virtual void OnFocusChange(FocusChange /*change*/) {}
 
   // A notification from this control to its parent (WM_COMMAND with code).
   void NotifyParentCommand(UINT code);

@@ -126,7 +126,7 @@ HRESULT ChannelFixture::Call(IDispatch* control, const char* name, std::vector<V
                          result != nullptr ? result->get() : nullptr, nullptr, nullptr);
 }
 
-std::vector<std::string> ChannelFixture::MessageBoxes() {
+std::vector<std::string> ChannelFixture::MessageBoxes(BoxDetail detail) {
   std::vector<std::string> boxes;
   auto transcript = m_temp.machine().front_end().Transcript();
   EXPECT_TRUE(transcript.ok());
@@ -135,7 +135,8 @@ std::vector<std::string> ChannelFixture::MessageBoxes() {
   }
   for (const FrontEndEvent& event : *transcript) {
     if (event.kind == "MessageBox") {
-      boxes.push_back(event.caption + ": " + event.text);
+      boxes.push_back(event.caption + ": " + event.text +
+                      (detail == BoxDetail::Style ? " (" + event.style + ")" : std::string()));
     }
   }
   return boxes;

@@ -46,8 +46,10 @@ class ChannelFixture : public ::testing::Test {
   plat::HRESULT Call(plat::IDispatch* control, const char* name, std::vector<Var*> args,
                      Var* result = nullptr);
 
-  // The message boxes shown on the machine (by any process): "<caption>: <text>", GBK.
-  std::vector<std::string> MessageBoxes();
+  // The message boxes shown on the machine (by any process): "<caption>: <text>", GBK, and
+  // with BoxDetail::Style " (<buttons and icon>)" after each.
+  enum class BoxDetail { Text, Style };
+  std::vector<std::string> MessageBoxes(BoxDetail detail = BoxDetail::Text);
   // The stand-in engine's calls: export, then its arguments.
   std::vector<std::vector<std::string>> EngineCalls();
   // The hub processes of this machine.

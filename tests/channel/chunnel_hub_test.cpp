@@ -218,7 +218,8 @@ TEST_F(ChunnelHubTest, APendingRebootBlocksAllButTheUngatedMethods) {
   Var para, result, error;
   EXPECT_EQ(Call(chunnel.get(), "InvokeFunc", {&function, &para, &result, &error}, &code), S_OK);
   EXPECT_EQ(Text(result), "1");
-  // The entry refresh is the identity library's, with the failure box under this library's name.
+  // The entry refresh is the identity library's, with the failure box as this library's
+  // framework shows it: its name as title and an exclamation icon.
   HKEY settings = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
                             "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
@@ -231,7 +232,8 @@ TEST_F(ChunnelHubTest, APendingRebootBlocksAllButTheUngatedMethods) {
   Script({"MessageBox IDOK"});
   EXPECT_EQ(Call(chunnel.get(), "PrepairForEntry", {&url}, &code), S_OK);
   EXPECT_EQ(Code(code), -500);
-  EXPECT_EQ(MessageBoxes().back(), "VEXAClient: [VEXA]更新Internet Explorer信息失败！");
+  EXPECT_EQ(MessageBoxes(BoxDetail::Style).back(),
+            "VEXAClient: [VEXA]更新Internet Explorer信息失败！ (MB_OK|MB_ICONEXCLAMATION)");
 }
 
 TEST_F(ChunnelHubTest, AnUpdateRunningInAnotherProcessHoldsInitialisationBack) {

@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "mailbutton/file_helpers.h"
 #include "mailbutton/testing/web_mail_server.h"
@@ -60,6 +62,9 @@ TEST_F(MailAttachPageTest, ThePageEditsTheAttachmentsAndSavesOne) {
          "File C:\\up\\new.txt\n"
          "Click 203\n"
          "Click 1\n"
+         // The wait window while the attachment is fetched, before the person is asked where to
+         // save it.
+         "Dialog 204\n"
          "File C:\\Mail\\old.doc\n"
          "MessageBox IDOK \xE6\x96\x87\xE4\xBB\xB6\xE6\x8B\x86\xE7\xA6\xBB\xE6\x88\x90\xE5\x8A\x9F"
          "\xEF\xBC\x81\n";
@@ -82,6 +87,18 @@ TEST_F(MailAttachPageTest, ThePageEditsTheAttachmentsAndSavesOne) {
   ASSERT_EQ(m_server.Attachments().size(), 2u);
   EXPECT_EQ(m_server.Attachments()[1].bytes, "a new attachment");
   EXPECT_EQ(dorvik::ReadFileToString("C:\\Mail\\old.doc"), "0123456789");
+  // The wait window was seen to open and to close again before the save-as dialog (after the
+  // upload's file choice).
+  auto transcript = m_temp.machine().front_end().Transcript();
+  ASSERT_TRUE(transcript.ok());
+  std::vector<std::string> story;
+  for (const plat::FrontEndEvent& event : *transcript) {
+    if (event.text == "204" || event.kind == "File") {
+      story.push_back(event.kind + " " + event.answer);
+    }
+  }
+  EXPECT_EQ(story, (std::vector<std::string>{"File C:\\up\\new.txt", "Dialog shown",
+                                             "DialogEnd closed", "File C:\\Mail\\old.doc"}));
 }
 
 }  // namespace

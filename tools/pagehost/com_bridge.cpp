@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -17,6 +19,7 @@
 #include "platform/com/site.h"
 #include "platform/com/type_description.h"
 #include "platform/registry/registry_api.h"
+#include "platform/text/gbk.h"
 #include "tools/pagehost/js_engine.h"
 #include "tools/pagehost/js_text.h"
 #include "tools/pagehost/page_session.h"
@@ -55,6 +58,7 @@ struct ControlHandle {
   std::map<std::string, MethodEntry> methods;  // by name as the page wrote it
   std::map<std::string, MethodEntry> getters;  // described properties, by their name
   std::string name;                            // the interface's name, for messages
+  std::set<std::string> aliases;               // other spellings of members made readable
 };
 
 enum class MemberShape { Method, Property, Unknown };
@@ -526,6 +530,7 @@ duk_ret_t HasTrapBody(duk_context* context) {
 duk_ret_t HasTrap(duk_context* context) { return CallNative(context, &HasTrapBody); }
 
 duk_ret_t FinalizeControl(duk_context* context) {
+  SessionOf(context).described_controls.erase(duk_get_heapptr(context, 0));
   duk_get_prop_string(context, 0, HIDDEN("handle"));
   auto* handle = static_cast<ControlHandle*>(duk_get_pointer(context, -1));
   duk_pop(context);
@@ -655,7 +660,68 @@ void DefineDescribedMembers(duk_context* context, duk_idx_t target, ControlHandl
   }
 }
 
+// Makes word read as the described member it names without regard to case (the first such
+// member, as LookUp finds it): the same method object, or a getter of the same property.
+void DefineAlias(duk_context* context, duk_idx_t target, ControlHandle& handle,
+                 const std::string& word) {
+  if (handle.methods.count(word) != 0 || handle.getters.count(word) != 0 ||
+      handle.aliases.count(word) != 0) {
+    return;
+  }
+  for (const plat::MemberDescription& member : handle.description->members) {
+    if (!plat::GbkEqualsNoCase(member.name, word)) {
+      continue;
+    }
+    target = duk_normalize_index(context, target);
+    duk_push_lstring(context, word.data(), word.size());
+    auto method = handle.methods.find(member.name);
+    if (method != handle.methods.end()) {
+      duk_get_prop_lstring(context, target, member.name.data(), member.name.size());
+      DefineHiddenMember(context, target,
+                         DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_HAVE_WRITABLE |
+                             DUK_DEFPROP_WRITABLE);
+    } else if (handle.getters.count(member.name) != 0) {
+      PushMemberFunction(context, target, &PropertyGetter, 0, &handle.getters[member.name]);
+      DefineHiddenMember(context, target, DUK_DEFPROP_HAVE_GETTER);
+    } else {
+      duk_pop(context);
+      return;
+    }
+    handle.aliases.insert(word);
+    return;
+  }
+}
+
 }  // namespace
+
+void NoteScriptWords(duk_context* context, const std::string& source) {
+  PageSession& session = SessionOf(context);
+  const auto starts = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+  };
+  const auto continues = [&starts](char c) { return starts(c) || (c >= '0' && c <= '9'); };
+  for (std::size_t i = 0; i < source.size();) {
+    if (!starts(source[i]) || (i > 0 && continues(source[i - 1]))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < source.size() && continues(source[end])) {
+      ++end;
+    }
+    auto inserted = session.script_words.insert(source.substr(i, end - i));
+    if (inserted.second) {
+      for (void* target : session.described_controls) {
+        duk_push_heapptr(context, target);
+        if (ControlHandle* handle = HandleOf(context, -1)) {
+          DefineAlias(context, -1, *handle, *inserted.first);
+        }
+        duk_pop(context);
+      }
+    }
+    i = end;
+  }
+}
 
 void PushControlObject(duk_context* context, IDispatch* object) {
   auto handle = std::make_unique<ControlHandle>();
@@ -680,6 +746,11 @@ void PushControlObject(duk_context* context, IDispatch* object) {
     // Every read of a described member is then an ordinary property read of the target; the
     // proxy keeps only the set and has traps, so puts and "in" go through IDispatch as before.
     DefineDescribedMembers(context, -2, *raw);
+    PageSession& session = SessionOf(context);
+    for (const std::string& word : session.script_words) {
+      DefineAlias(context, -2, *raw, word);
+    }
+    session.described_controls.insert(duk_get_heapptr(context, -2));
     duk_get_prop_string(context, -1, HIDDEN("describedControlHandler"));
   } else {
     duk_get_prop_string(context, -1, HIDDEN("controlHandler"));

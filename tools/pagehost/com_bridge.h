@@ -38,4 +38,10 @@ void InstallComBridge(duk_context* context);
 // Pushes the script object for object (a new reference is taken).
 void PushControlObject(duk_context* context, plat::IDispatch* object);
 
+// The page is about to run source: every member name it writes in another letter case than the
+// control's ("c.add" for "Add") becomes readable on the described controls alive and on those
+// made later, as the browser's look-up through GetIDsOfNames ignores case. Reads then stay
+// ordinary property reads of the engine, with no trap to call.
+void NoteScriptWords(duk_context* context, const std::string& source);
+
 }  // namespace pagehost

@@ -172,6 +172,7 @@ PageVisit PageHost::Visit(const std::string& url_text, std::string* next_url) {
         file_name = script.url.Text();
         first_line = 1;
       }
+      NoteScriptWords(engine.context(), source);
       auto failure = engine.Run(source, file_name);
       if (failure) {
         if (element.src.empty()) {

@@ -173,6 +173,23 @@ alert(dropped(20, 22));
                          "42 -> IDOK"}));
 }
 
+// The browser finds a control's members without regard to case, so pages call "add" for "Add":
+// in the script that made the control and in a later one, methods and properties alike.
+TEST_F(PageHostTest, ControlMembersAreReadInAnyLetterCase) {
+  Answer({"MessageBox IDOK", "MessageBox IDOK"});
+  auto visits = OpenPage(R"(<script>
+var c = new ActiveXObject("ComTest.Control");
+c.NUMBER = 5;
+alert([c.add(1, 2), c.ADD === c.Add, c.number, typeof c.nothing, "add" in c].join(" "));
+</script><script>
+alert(c.aDd(2, 2) + " " + c.NuMbEr);
+</script>)");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].script_errors, 0) << Report();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"3 true 5 undefined true -> IDOK",
+                                               "4 5 -> IDOK"}));
+}
+
 TEST_F(PageHostTest, AlertAndConfirmAreTheFrontEndsMessageBoxes) {
   Answer({"MessageBox IDOK", "MessageBox IDCANCEL", "MessageBox IDOK"});
   OpenPage(R"(<script>

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct PageSession {
   std::optional<PageUrl> navigation;
   // What document.write wrote, UTF-8.
   std::string written;
+  // The names the page's scripts write (every identifier-like word of their text) and the
+  // targets of the described controls alive (heap pointers): a control's member is readable
+  // under each spelling of its name among these words (com_bridge.cpp).
+  std::set<std::string> script_words;
+  std::set<void*> described_controls;
 };
 
 // The session of context's page. Requires: AttachSession was called for context.
