@@ -203,10 +203,14 @@ void BM_HmacSha1(benchmark::State& state) { RunToolkitKeyedHmac(state, vexa::Hma
 BENCHMARK(BM_HmacMd5)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_HmacSha1)->ArgsProduct({{16, 1024, 8192}});
 
-// What `openssl speed -hmac` does, in this process: the MAC fetched and one context keyed once
-// (digest and key set as parameters), then per call EVP_MAC_init without a key (the key's
-// states are reused), the message fed and the MAC taken.
-void RunOpenSslKeyedHmac(benchmark::State& state, const char* digest) {
+// When OpenSSL's context is given the key.
+enum class Keying { Once, EveryCall };
+
+// OpenSSL's HMAC in this process: the MAC fetched and one context made once. Keyed once, it is
+// what `openssl speed -hmac` does: digest and key set as parameters once, then per call
+// EVP_MAC_init without a key (the key's states are reused), the message fed and the MAC taken.
+// Keyed every call, EVP_MAC_init takes the key each time, as a single MAC needs.
+void RunOpenSslHmac(benchmark::State& state, const char* digest, Keying keying) {
   plat::SecretBytes key = Filled(kMacKeyBytes, 3);
   const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
   EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
@@ -215,13 +219,17 @@ void RunOpenSslKeyedHmac(benchmark::State& state, const char* digest) {
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
       OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_KEY, key.data(), key.size()),
       OSSL_PARAM_construct_end()};
+  if (keying == Keying::EveryCall) {
+    params[1] = OSSL_PARAM_construct_end();
+  }
+  const bool once = keying == Keying::Once;
   if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) {
     state.SkipWithError("OpenSSL HMAC could not be prepared");
   } else {
     unsigned char out[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
       std::size_t written = 0;
-      if (EVP_MAC_init(ctx, nullptr, 0, nullptr) != 1 ||
+      if (EVP_MAC_init(ctx, once ? nullptr : key.data(), once ? 0 : key.size(), nullptr) != 1 ||
           EVP_MAC_update(ctx, data.data(), data.size()) != 1 ||
           EVP_MAC_final(ctx, out, &written, sizeof(out)) != 1) {
         state.SkipWithError("OpenSSL HMAC failed");
@@ -234,8 +242,10 @@ void RunOpenSslKeyedHmac(benchmark::State& state, const char* digest) {
   EVP_MAC_CTX_free(ctx);
   EVP_MAC_free(mac);
 }
-void BM_OpenSslHmacMd5(benchmark::State& state) { RunOpenSslKeyedHmac(state, "MD5"); }
-void BM_OpenSslHmacSha1(benchmark::State& state) { RunOpenSslKeyedHmac(state, "SHA1"); }
+void BM_OpenSslHmacMd5(benchmark::State& state) { RunOpenSslHmac(state, "MD5", Keying::Once); }
+void BM_OpenSslHmacSha1(benchmark::State& state) {
+  RunOpenSslHmac(state, "SHA1", Keying::Once);
+}
 BENCHMARK(BM_OpenSslHmacMd5)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_OpenSslHmacSha1)->ArgsProduct({{16, 1024, 8192}});
 
@@ -256,37 +266,12 @@ void BM_HmacSha1OneShot(benchmark::State& state) { RunToolkitOneShotHmac<vexa::H
 BENCHMARK(BM_HmacMd5OneShot)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_HmacSha1OneShot)->ArgsProduct({{16, 1024, 8192}});
 
-// OpenSSL doing the single MAC at its quickest: the MAC and its digest fetched and a context made
-// once, then per call the key set, the message fed and the MAC taken.
-void RunOpenSslOneShotHmac(benchmark::State& state, const char* digest) {
-  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
-  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
-  EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
-      OSSL_PARAM_construct_end()};
-  if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) {
-    state.SkipWithError("OpenSSL HMAC could not be prepared");
-  } else {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    for (auto _ : state) {
-      std::size_t written = 0;
-      if (EVP_MAC_init(ctx, key.data(), key.size(), nullptr) != 1 ||
-          EVP_MAC_update(ctx, data.data(), data.size()) != 1 ||
-          EVP_MAC_final(ctx, out, &written, sizeof(out)) != 1) {
-        state.SkipWithError("OpenSSL HMAC failed");
-        break;
-      }
-      benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
-  }
-  EVP_MAC_CTX_free(ctx);
-  EVP_MAC_free(mac);
+void BM_OpenSslHmacMd5OneShot(benchmark::State& state) {
+  RunOpenSslHmac(state, "MD5", Keying::EveryCall);
 }
-void BM_OpenSslHmacMd5OneShot(benchmark::State& state) { RunOpenSslOneShotHmac(state, "MD5"); }
-void BM_OpenSslHmacSha1OneShot(benchmark::State& state) { RunOpenSslOneShotHmac(state, "SHA1"); }
+void BM_OpenSslHmacSha1OneShot(benchmark::State& state) {
+  RunOpenSslHmac(state, "SHA1", Keying::EveryCall);
+}
 BENCHMARK(BM_OpenSslHmacMd5OneShot)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_OpenSslHmacSha1OneShot)->ArgsProduct({{16, 1024, 8192}});
 
