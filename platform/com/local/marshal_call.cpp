@@ -8,6 +8,7 @@
 #include "platform/com/local/marshal_call.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/com/local/marshal_value.h"
 
@@ -321,7 +322,7 @@ HRESULT ApplyInvokeReply(const TypeDescription& description, DISPID dispid, WORD
       continue;
     }
     if (ComesBack(param.direction)) {
-      static_cast<void>(StoreVariant(ArgumentSlot(params, index), *values[next_value]));
+      static_cast<void>(StoreVariant(ArgumentSlot(params, index), std::move(values[next_value])));
       ++next_value;
     }
     ++index;

@@ -22,9 +22,14 @@ constexpr std::size_t kFrameHeaderBytes = 8;
 // A frame larger than this is refused: no argument list of the suite comes near it, and a peer
 // that announces more is broken or hostile.
 constexpr std::uint32_t kMaxFramePayloadBytes = 16u * 1024u * 1024u;
-// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle).
-constexpr std::size_t kMinRecycledBytes = 64 * 1024;
-constexpr std::size_t kMaxRecycledBytes = 4 * 1024 * 1024;
+// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle, the proxy's
+// request, a server connection's reply): one of each per connection, up to the largest frame.
+// Memory freed after every call is handed back to the system by the C library and faulted in
+// again by the next, which costs far more than the copying; keeping the call buffers of a
+// connection avoids that without changing the allocator's settings for the whole process (a
+// control library must not retune its host's heap).
+constexpr std::size_t kMinRecycledBytes = 4 * 1024;
+constexpr std::size_t kMaxRecycledBytes = kFrameHeaderBytes + kMaxFramePayloadBytes;
 
 enum class MessageKind : std::uint16_t {
   CreateInstance = 1,       // client -> server: CLSID, IID
