@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace plat {
@@ -173,19 +174,63 @@ Result<std::size_t> SendWithoutWaiting(int fd,
 
 Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
                              Clock& clock, std::int64_t deadline_micros) {
+  return Send(kind, payload, {}, clock, deadline_micros);
+}
+
+Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
+                             const std::vector<wire::ExternalRun>& runs, Clock& clock,
+                             std::int64_t deadline_micros) {
   std::uint8_t header[wire::kFrameHeaderBytes];
-  wire::EncodeFrameHeader(kind, payload.size(), header);
-  std::size_t total = wire::kFrameHeaderBytes + payload.size();
-  std::size_t sent = 0;
-  while (sent < total) {
-    Result<std::size_t> written = SendWithoutWaiting(m_fd, header, payload, sent);
-    if (!written.ok()) {
-      return written.status();
+  wire::EncodeFrameHeader(kind, wire::GatheredSize(payload, runs), header);
+  // The frame in order: the header, then the payload's own bytes cut where each run belongs.
+  std::vector<iovec> pieces;
+  pieces.reserve(2 + 2 * runs.size());
+  pieces.push_back(iovec{header, sizeof(header)});
+  auto* bytes = const_cast<std::uint8_t*>(payload.data());
+  std::size_t from = 0;
+  for (const wire::ExternalRun& run : runs) {
+    if (run.at > from) {
+      pieces.push_back(iovec{bytes + from, run.at - from});
+      from = run.at;
     }
-    sent += written.value();
-    if (sent < total && !WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
-      return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+    if (run.size > 0) {
+      pieces.push_back(iovec{const_cast<std::uint8_t*>(run.data), run.size});
     }
+  }
+  if (payload.size() > from) {
+    pieces.push_back(iovec{bytes + from, payload.size() - from});
+  }
+  std::size_t next = 0;  // the first piece not wholly sent
+  while (next < pieces.size()) {
+    msghdr message{};
+    message.msg_iov = &pieces[next];
+    message.msg_iovlen = std::min<std::size_t>(pieces.size() - next, IOV_MAX);
+    ssize_t rc = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc > 0) {
+      auto sent = static_cast<std::size_t>(rc);
+      while (sent > 0) {
+        iovec& piece = pieces[next];
+        std::size_t taken = std::min(sent, piece.iov_len);
+        piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        sent -= taken;
+        if (piece.iov_len == 0) {
+          ++next;
+        }
+      }
+      continue;
+    }
+    int error = errno;
+    if (rc < 0 && error == EINTR) {
+      continue;
+    }
+    if (rc < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      if (!WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
+        return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+      }
+      continue;
+    }
+    return SocketError(rc < 0 ? error : EPIPE, "send to local server peer");
   }
   return Status::Ok();
 }

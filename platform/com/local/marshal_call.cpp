@@ -230,7 +230,7 @@ const MemberDescription* FindCalledMember(const TypeDescription& description, DI
 
 HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, WORD flags,
                             const DISPPARAMS* params, std::vector<std::uint8_t>* payload,
-                            UINT* argument_error) {
+                            UINT* argument_error, std::vector<wire::ExternalRun>* runs) {
   const MemberDescription* member = FindCalledMember(description, dispid, flags);
   if (member == nullptr) {
     return DISP_E_MEMBERNOTFOUND;
@@ -239,7 +239,7 @@ HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, W
   if (FAILED(hr)) {
     return hr;
   }
-  wire::ByteWriter writer(std::move(*payload));
+  wire::ByteWriter writer(std::move(*payload), runs);
   writer.U32(static_cast<std::uint32_t>(dispid));
   writer.U16(flags);
   writer.U32(static_cast<std::uint32_t>(member->ArgumentCount()));
