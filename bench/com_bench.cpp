@@ -1,10 +1,11 @@
-// A call to an object in a local server (another process) that sends a BSTR of 1K, 16K, 256K or
-// 1M characters and gets it back as the result (`Echo`), round trip, beside a raw round trip of
-// the same bytes over a Unix stream socket to a forked echo process: a request of our request
-// frame's size, answered by a reply of our reply frame's size, the raw client reusing its
-// buffers. Both are timed the same way (wall clock, repeated, medians); the ratio is printed per
-// size at the end (goal: at most 3). The server is the test local server program, registered in
-// a temporary machine.
+// Calls to an object in a local server (another process), round trip, each beside a raw round
+// trip of the same bytes over a Unix stream socket to a forked echo process: a request of our
+// request frame's size, answered by a reply of our reply frame's size, the raw client reusing its
+// buffers. Two calls: `Echo` sends a BSTR of 1K to 1M characters and gets it back as the result;
+// `Exchange` sends two strings of 32 to 1M characters ([in] BSTR, [in] VARIANT) and gets two back
+// ([in,out] BSTR, [out] VARIANT), the long strings in and out. Both sides are timed the same way
+// (wall clock, repeated, medians); the ratio is printed per call and size at the end (goal: at
+// most 3). The server is the test local server program, registered in a temporary machine.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -34,7 +35,8 @@ namespace {
 using namespace comtest;  // NOLINT: benchmark code
 
 constexpr int kRepetitions = 5;
-const std::int64_t kSizes[] = {1 << 10, 1 << 14, 1 << 18, 1 << 20};
+const std::int64_t kEchoSizes[] = {1 << 10, 1 << 14, 1 << 18, 1 << 20};
+const std::int64_t kExchangeSizes[] = {32, 1 << 10, 1 << 14, 1 << 16, 1 << 20};
 
 IDispatch* g_object = nullptr;
 int g_raw_socket = -1;
@@ -48,6 +50,37 @@ std::u16string Text(std::int64_t units) {
   return text;
 }
 
+// The frames our call sends and receives: the raw round trip moves as many bytes each way.
+struct FrameSizes {
+  std::size_t request_payload = 0;
+  std::size_t reply_payload = 0;
+};
+
+// The reply of a call that succeeded: HRESULT, argument error, no exception, the [retval] value,
+// then the [out] and [in,out] values (see marshal_call.cpp for the layout).
+std::size_t ReplyPayloadBytes(const VARIANT& result, std::vector<const VARIANT*> outs) {
+  wire::ByteWriter reply;
+  reply.U32(0);
+  reply.U32(0);
+  reply.U8(0);
+  static_cast<void>(WriteVariant(reply, result));
+  reply.U32(static_cast<std::uint32_t>(outs.size()));
+  for (const VARIANT* value : outs) {
+    static_cast<void>(WriteVariant(reply, *value));
+  }
+  return reply.bytes().size();
+}
+
+std::size_t RequestPayloadBytes(DISPID dispid, DISPPARAMS& params) {
+  std::vector<std::uint8_t> request;
+  if (FAILED(EncodeInvokeRequest(ComTestDescription(), dispid, DISPATCH_METHOD, &params, &request,
+                                 nullptr))) {
+    return 0;
+  }
+  return request.size();
+}
+
+// Echo: [in] BSTR text, [out,retval] BSTR, the same text back.
 void ComEcho(benchmark::State& state) {
   Variant text{std::u16string_view(Text(state.range(0)))};
   VARIANT argument = *text;
@@ -64,32 +97,70 @@ void ComEcho(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2 * 2);
 }
 
-// The frames our call sends and receives for units characters: the raw round trip moves as many
-// bytes each way.
-struct FrameSizes {
-  std::size_t request_payload = 0;
-  std::size_t reply_payload = 0;
-};
-
-FrameSizes MeasureFrames(std::int64_t units) {
-  FrameSizes sizes;
+FrameSizes EchoFrames(std::int64_t units) {
   Variant text{std::u16string_view(Text(units))};
   VARIANT argument = *text;
   DISPPARAMS params{&argument, nullptr, 1, 0};
-  std::vector<std::uint8_t> request;
-  if (SUCCEEDED(EncodeInvokeRequest(ComTestDescription(), kDispidEcho, DISPATCH_METHOD, &params,
-                                    &request, nullptr))) {
-    sizes.request_payload = request.size();
+  return FrameSizes{RequestPayloadBytes(kDispidEcho, params), ReplyPayloadBytes(*text, {})};
+}
+
+// Exchange with long strings in and out: [in] BSTR text and [in] VARIANT value of units
+// characters each; [in,out] BSTR reply, empty going in, comes back as text + "|"; [out] VARIANT
+// echoed comes back as a copy of value.
+struct ExchangeCall {
+  explicit ExchangeCall(std::int64_t units)
+      : text(Text(units)), value(std::u16string_view(Text(units))) {
+    ResetReply();
   }
-  // The reply: HRESULT, argument error, no exception, the [retval] text, no [out] values (see
-  // marshal_call.cpp for the layout).
-  wire::ByteWriter reply;
-  reply.U32(0);
-  reply.U32(0);
-  reply.U8(0);
-  static_cast<void>(WriteVariant(reply, *text));
-  reply.U32(0);
-  sizes.reply_payload = reply.bytes().size();
+  // The arguments last first, as DISPPARAMS holds them.
+  DISPPARAMS Params() {
+    arguments[3].vt = VT_BSTR;
+    arguments[3].bstrVal = text.get();
+    arguments[2].vt = VT_BYREF | VT_BSTR;
+    arguments[2].pbstrVal = reply.Receive();
+    *arguments[2].pbstrVal = SysAllocStringLen(nullptr, 0);
+    arguments[1] = *value;
+    arguments[0].vt = VT_BYREF | VT_VARIANT;
+    arguments[0].pvarVal = echoed.get();
+    return DISPPARAMS{arguments, nullptr, 4, 0};
+  }
+  void ResetReply() { echoed.Clear(); }
+  bool Answered(std::int64_t units) const {
+    return static_cast<std::int64_t>(SysStringLen(reply.get())) == units + 1 &&
+           echoed.vt() == VT_BSTR &&
+           static_cast<std::int64_t>(SysStringLen(echoed->bstrVal)) == units;
+  }
+
+  Bstr text;
+  Bstr reply;
+  Variant value;
+  Variant echoed;
+  VARIANTARG arguments[4] = {};
+};
+
+void ComExchange(benchmark::State& state) {
+  ExchangeCall call(state.range(0));
+  for (auto _ : state) {
+    DISPPARAMS params = call.Params();
+    HRESULT hr = g_object->Invoke(kDispidExchange, GUID_NULL, LOCALE_USER_DEFAULT,
+                                  DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    if (hr != S_OK || !call.Answered(state.range(0))) {
+      state.SkipWithError("call failed");
+      break;
+    }
+    call.ResetReply();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2 * 4);
+}
+
+FrameSizes ExchangeFrames(std::int64_t units) {
+  ExchangeCall call(units);
+  DISPPARAMS params = call.Params();
+  FrameSizes sizes;
+  sizes.request_payload = RequestPayloadBytes(kDispidExchange, params);
+  Variant reply{std::u16string_view(Text(units) + u"|")};
+  Variant empty;
+  sizes.reply_payload = ReplyPayloadBytes(*empty, {reply.get(), call.value.get()});
   return sizes;
 }
 
@@ -133,8 +204,7 @@ std::size_t GetU32(const std::uint8_t* at) {
 
 // A raw request: an 8-byte header (the request's payload length, then the reply's) and the
 // payload; the reply: an 8-byte header and its payload. The same byte counts as our frames.
-void RawEcho(benchmark::State& state) {
-  FrameSizes sizes = MeasureFrames(state.range(0));
+void RawRoundTrip(benchmark::State& state, const FrameSizes& sizes, std::int64_t string_bytes) {
   std::vector<std::uint8_t> request(wire::kFrameHeaderBytes + sizes.request_payload, 'q');
   PutU32(request.data(), sizes.request_payload);
   PutU32(request.data() + 4, sizes.reply_payload);
@@ -146,20 +216,41 @@ void RawEcho(benchmark::State& state) {
       break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2 * 2);
+  state.SetBytesProcessed(state.iterations() * string_bytes);
 }
 
-void Sizes(benchmark::internal::Benchmark* benchmark) {
-  for (std::int64_t size : kSizes) {
-    benchmark->Arg(size);
-  }
-  // The first calls of a size fault in the memory both ends then reuse; they are not timed.
+void RawEcho(benchmark::State& state) {
+  RawRoundTrip(state, EchoFrames(state.range(0)), state.range(0) * 2 * 2);
+}
+
+void RawExchange(benchmark::State& state) {
+  RawRoundTrip(state, ExchangeFrames(state.range(0)), state.range(0) * 2 * 4);
+}
+
+// The first calls of a size fault in the memory both ends then reuse; they are not timed.
+void Timing(benchmark::internal::Benchmark* benchmark) {
   benchmark->UseRealTime()->MinWarmUpTime(1.0)->MinTime(1.0)->Repetitions(kRepetitions);
   benchmark->DisplayAggregatesOnly(true);
 }
 
-BENCHMARK(ComEcho)->Apply(Sizes);
-BENCHMARK(RawEcho)->Apply(Sizes);
+void EchoSizes(benchmark::internal::Benchmark* benchmark) {
+  for (std::int64_t size : kEchoSizes) {
+    benchmark->Arg(size);
+  }
+  Timing(benchmark);
+}
+
+void ExchangeSizes(benchmark::internal::Benchmark* benchmark) {
+  for (std::int64_t size : kExchangeSizes) {
+    benchmark->Arg(size);
+  }
+  Timing(benchmark);
+}
+
+BENCHMARK(ComEcho)->Apply(EchoSizes);
+BENCHMARK(RawEcho)->Apply(EchoSizes);
+BENCHMARK(ComExchange)->Apply(ExchangeSizes);
+BENCHMARK(RawExchange)->Apply(ExchangeSizes);
 
 // Answers each raw request with a reply of the length its header asks for, until the socket
 // closes. Buffers grow to the largest size once and are reused.
@@ -183,21 +274,23 @@ void RunEcho(int fd) {
   _exit(0);
 }
 
-bool PrintRatios(const bench::MedianReporter& reporter) {
+template <std::size_t N>
+bool PrintRatios(const bench::MedianReporter& reporter, const char* call,
+                 const std::int64_t (&sizes)[N]) {
   bool met = true;
-  for (std::int64_t size : kSizes) {
+  for (std::int64_t size : sizes) {
     std::string args = std::to_string(size);
-    double ours = reporter.Seconds("ComEcho/" + args);
-    double raw = reporter.Seconds("RawEcho/" + args);
+    double ours = reporter.Seconds(std::string("Com") + call + "/" + args);
+    double raw = reporter.Seconds(std::string("Raw") + call + "/" + args);
     if (ours <= 0 || raw <= 0) {
-      std::printf("ratio at %s characters: not measured\n", args.c_str());
+      std::printf("%s ratio at %s characters: not measured\n", call, args.c_str());
       met = false;
       continue;
     }
     double ratio = ours / raw;
     met = met && ratio <= 3.0;
-    std::printf("ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
-                args.c_str(), ratio, ours * 1e6, raw * 1e6, ratio <= 3.0 ? "" : "  MISSED");
+    std::printf("%-8s ratio at %7s characters: %.2f (median %.1f us against %.1f us; goal <= 3)%s\n",
+                call, args.c_str(), ratio, ours * 1e6, raw * 1e6, ratio <= 3.0 ? "" : "  MISSED");
   }
   return met;
 }
@@ -245,7 +338,8 @@ int main(int argc, char** argv) {
     } else {
       bench::MedianReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
-      PrintRatios(reporter);
+      PrintRatios(reporter, "Echo", kEchoSizes);
+      PrintRatios(reporter, "Exchange", kExchangeSizes);
       g_object->Release();
       g_object = nullptr;
     }

@@ -1,8 +1,10 @@
-// Speed of the crypto toolkit's hot paths (the store's DES-OFB8 record cipher, its reusable key
-// stream, RSA-1024 SHA-1 signing and verifying), printed beside `openssl speed` figures for the
-// same primitives taken in the same run, with the ratio of our time to OpenSSL's. HMAC-MD5,
-// HMAC-SHA-1, MD5 and RC5-CBC on 16-byte, 1 KB and 8 KB messages are timed beside the same work
-// done straight through the engine underneath (OpenSSL; libtomcrypt for RC5) in this process.
+// Speed of the crypto toolkit's hot paths beside the same work done straight through the engine
+// underneath (OpenSSL; libtomcrypt for RC5) in this process, both timed on the wall clock,
+// medians: HMAC-MD5 and HMAC-SHA-1 with a key kept for many messages (keyed once, as `openssl
+// speed -hmac` does) and as single MACs (keyed per call on both sides), MD5, RC5-CBC, and RSA-1024
+// SHA-1 signing and verifying (digest, DigestInfo, the RSA operation). The store's DES-OFB8 record
+// cipher, its key stream, RSA and HMAC at 16 bytes are also set beside `openssl speed` figures
+// taken in the same run, our CPU time against its CPU time.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "foundation/quelvix/block_fill.h"
 #include "foundation/quelvix/cipher_object.h"
 #include "foundation/quelvix/digest.h"
+#include "foundation/quelvix/hmac_key.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/key_stream.h"
 #include "foundation/quelvix/signature.h"
@@ -116,34 +119,47 @@ void BM_Rsa1024Sha1Verify(benchmark::State& state) {
 }
 BENCHMARK(BM_Rsa1024Sha1Verify)->Unit(benchmark::kNanosecond);
 
-// What `openssl speed rsa1024` times, run in this process beside ours so that a busy machine
-// weighs on both alike: a raw PKCS #1 v1.5 operation on 36 bytes through a prepared context,
-// no digest, no DigestInfo.
+// The same work as SignData / VerifyData done straight through OpenSSL in this process, timed
+// the same way (wall clock, medians): per call the SHA-1 digest of the 36-byte token (EVP_Digest
+// with the digest fetched once), then RSASSA-PKCS1-v1_5 over it (DigestInfo made or checked by
+// the engine) through a context prepared once, as the key object keeps one.
 void RunOpenSslBaseline(benchmark::State& state, bool sign) {
   const std::string& der = Rsa1024().private_der;
   const auto* cursor = reinterpret_cast<const unsigned char*>(der.data());
   EVP_PKEY* pkey = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &cursor, static_cast<long>(der.size()));
   EVP_PKEY_CTX* ctx = pkey != nullptr ? EVP_PKEY_CTX_new(pkey, nullptr) : nullptr;
+  EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
   unsigned char signature[512];
   std::size_t length = sizeof(signature);
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int hash_len = 0;
   const auto* token = reinterpret_cast<const unsigned char*>(kToken.data());
-  bool ready = ctx != nullptr && EVP_PKEY_sign_init(ctx) == 1 &&
-               EVP_PKEY_sign(ctx, signature, &length, token, kToken.size()) == 1;
+  bool ready = ctx != nullptr && sha1 != nullptr &&
+               EVP_Digest(token, kToken.size(), hash, &hash_len, sha1, nullptr) == 1 &&
+               EVP_PKEY_sign_init(ctx) == 1 &&
+               EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+               EVP_PKEY_CTX_set_signature_md(ctx, sha1) == 1 &&
+               EVP_PKEY_sign(ctx, signature, &length, hash, hash_len) == 1;
   if (ready && !sign) {
-    ready = EVP_PKEY_verify_init(ctx) == 1;
+    ready = EVP_PKEY_verify_init(ctx) == 1 &&
+            EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+            EVP_PKEY_CTX_set_signature_md(ctx, sha1) == 1;
   }
   if (!ready) {
     state.SkipWithError("OpenSSL baseline could not be prepared");
   } else {
     for (auto _ : state) {
+      EVP_Digest(token, kToken.size(), hash, &hash_len, sha1, nullptr);
       if (sign) {
         std::size_t made = sizeof(signature);
-        benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, signature, &made, token, kToken.size()));
-      } else {
-        benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, signature, length, token, kToken.size()));
+        benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, signature, &made, hash, hash_len));
+      } else if (EVP_PKEY_verify(ctx, signature, length, hash, hash_len) != 1) {
+        state.SkipWithError("OpenSSL baseline verification failed");
+        break;
       }
     }
   }
+  EVP_MD_free(sha1);
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(pkey);
 }
@@ -170,40 +186,50 @@ plat::SecretBytes Filled(std::size_t n, std::uint8_t seed) {
   return bytes;
 }
 
-// Ours: one call of the toolkit's function, key and message given with the call, the MAC
-// returned as wiping bytes.
-template <plat::SecretBytes (*Mac)(const plat::SecretBytes&, const plat::SecretBytes&)>
-void BM_ToolkitHmac(benchmark::State& state) {
-  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
+// Ours, a key used for many messages, as `openssl speed -hmac` times it: the toolkit's keyed
+// context made once for the key, then per call the message fed and the MAC written to a buffer.
+void RunToolkitKeyedHmac(benchmark::State& state, vexa::HmacDigest digest) {
+  vexa::HmacKey key(digest, Filled(kMacKeyBytes, 3));
   const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  unsigned char out[EVP_MAX_MD_SIZE];
   for (auto _ : state) {
-    plat::SecretBytes mac = Mac(key, data);
-    benchmark::DoNotOptimize(mac.data());
+    key.Mac(data.data(), data.size(), out);
+    benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
-void BM_HmacMd5(benchmark::State& state) { BM_ToolkitHmac<vexa::HmacMd5>(state); }
-void BM_HmacSha1(benchmark::State& state) { BM_ToolkitHmac<vexa::HmacSha1>(state); }
+void BM_HmacMd5(benchmark::State& state) { RunToolkitKeyedHmac(state, vexa::HmacDigest::Md5); }
+void BM_HmacSha1(benchmark::State& state) { RunToolkitKeyedHmac(state, vexa::HmacDigest::Sha1); }
 BENCHMARK(BM_HmacMd5)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_HmacSha1)->ArgsProduct({{16, 1024, 8192}});
 
-// OpenSSL doing the same work at its quickest: the MAC and its digest fetched and a context made
-// once, then per call the key set, the message fed and the MAC taken.
-void RunOpenSslHmac(benchmark::State& state, const char* digest) {
-  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
+// When OpenSSL's context is given the key.
+enum class Keying { Once, EveryCall };
+
+// OpenSSL's HMAC in this process: the MAC fetched and one context made once. Keyed once, it is
+// what `openssl speed -hmac` does: digest and key set as parameters once, then per call
+// EVP_MAC_init without a key (the key's states are reused), the message fed and the MAC taken.
+// Keyed every call, EVP_MAC_init takes the key each time, as a single MAC needs.
+void RunOpenSslHmac(benchmark::State& state, const char* digest, Keying keying) {
+  plat::SecretBytes key = Filled(kMacKeyBytes, 3);
   const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
   EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
   EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
+      OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_KEY, key.data(), key.size()),
       OSSL_PARAM_construct_end()};
+  if (keying == Keying::EveryCall) {
+    params[1] = OSSL_PARAM_construct_end();
+  }
+  const bool once = keying == Keying::Once;
   if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) {
     state.SkipWithError("OpenSSL HMAC could not be prepared");
   } else {
     unsigned char out[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
       std::size_t written = 0;
-      if (EVP_MAC_init(ctx, key.data(), key.size(), nullptr) != 1 ||
+      if (EVP_MAC_init(ctx, once ? nullptr : key.data(), once ? 0 : key.size(), nullptr) != 1 ||
           EVP_MAC_update(ctx, data.data(), data.size()) != 1 ||
           EVP_MAC_final(ctx, out, &written, sizeof(out)) != 1) {
         state.SkipWithError("OpenSSL HMAC failed");
@@ -216,10 +242,38 @@ void RunOpenSslHmac(benchmark::State& state, const char* digest) {
   EVP_MAC_CTX_free(ctx);
   EVP_MAC_free(mac);
 }
-void BM_OpenSslHmacMd5(benchmark::State& state) { RunOpenSslHmac(state, "MD5"); }
-void BM_OpenSslHmacSha1(benchmark::State& state) { RunOpenSslHmac(state, "SHA1"); }
+void BM_OpenSslHmacMd5(benchmark::State& state) { RunOpenSslHmac(state, "MD5", Keying::Once); }
+void BM_OpenSslHmacSha1(benchmark::State& state) {
+  RunOpenSslHmac(state, "SHA1", Keying::Once);
+}
 BENCHMARK(BM_OpenSslHmacMd5)->ArgsProduct({{16, 1024, 8192}});
 BENCHMARK(BM_OpenSslHmacSha1)->ArgsProduct({{16, 1024, 8192}});
+
+// Ours for a single MAC: one call of the toolkit's function, key and message given with the
+// call, the MAC returned as wiping bytes.
+template <plat::SecretBytes (*Mac)(const plat::SecretBytes&, const plat::SecretBytes&)>
+void RunToolkitOneShotHmac(benchmark::State& state) {
+  const plat::SecretBytes key = Filled(kMacKeyBytes, 3);
+  const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
+  for (auto _ : state) {
+    plat::SecretBytes mac = Mac(key, data);
+    benchmark::DoNotOptimize(mac.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+void BM_HmacMd5OneShot(benchmark::State& state) { RunToolkitOneShotHmac<vexa::HmacMd5>(state); }
+void BM_HmacSha1OneShot(benchmark::State& state) { RunToolkitOneShotHmac<vexa::HmacSha1>(state); }
+BENCHMARK(BM_HmacMd5OneShot)->ArgsProduct({{16, 1024, 8192}});
+BENCHMARK(BM_HmacSha1OneShot)->ArgsProduct({{16, 1024, 8192}});
+
+void BM_OpenSslHmacMd5OneShot(benchmark::State& state) {
+  RunOpenSslHmac(state, "MD5", Keying::EveryCall);
+}
+void BM_OpenSslHmacSha1OneShot(benchmark::State& state) {
+  RunOpenSslHmac(state, "SHA1", Keying::EveryCall);
+}
+BENCHMARK(BM_OpenSslHmacMd5OneShot)->ArgsProduct({{16, 1024, 8192}});
+BENCHMARK(BM_OpenSslHmacSha1OneShot)->ArgsProduct({{16, 1024, 8192}});
 
 void BM_Md5(benchmark::State& state) {
   const plat::SecretBytes data = Filled(static_cast<std::size_t>(state.range(0)), 5);
@@ -333,11 +387,27 @@ std::vector<std::string> LineWords(const std::string& output, const std::string&
   return {};
 }
 
+// `openssl speed` reports CPU time (user time of its process), so its figures are set beside
+// our CPU time; the figures of the same work timed in this process are the ones to trust.
 struct OpenSslFigures {
   double rsa_sign_ns = 0;    // per signature
   double rsa_verify_ns = 0;  // per verification
   double des_ofb64_bytes_per_s = 0;
+  double hmac_md5_16_ns = 0;   // per 16-byte MAC, key set once
+  double hmac_sha1_16_ns = 0;
 };
+
+// ns per 16-byte MAC of `openssl speed -hmac digest`; 0 when there is no figure.
+double SpeedHmac16Ns(const char* digest) {
+  // "hmac(md5)        52321.91k"
+  const auto words = LineWords(
+      CommandOutput(std::string("openssl speed -seconds 1 -bytes 16 -hmac ") + digest),
+      std::string("hmac(") + digest + ")");
+  if (words.size() < 2 || std::stod(words[1]) <= 0) {
+    return 0;
+  }
+  return 16 * 1e9 / (std::stod(words[1]) * 1000);
+}
 
 OpenSslFigures MeasureOpenSsl() {
   OpenSslFigures figures;
@@ -357,12 +427,19 @@ OpenSslFigures MeasureOpenSsl() {
   if (des.size() >= 2) {
     figures.des_ofb64_bytes_per_s = std::stod(des[1]) * 1000;  // "81449.40k"
   }
+  figures.hmac_md5_16_ns = SpeedHmac16Ns("md5");
+  figures.hmac_sha1_16_ns = SpeedHmac16Ns("sha1");
   return figures;
 }
 
-// ns per iteration; 0 when the benchmark did not run.
+// ns per iteration on the wall clock; 0 when the benchmark did not run.
 double Ns(const bench::MedianReporter& ours, const std::string& name) {
   return ours.Seconds(name) * 1e9;
+}
+
+// CPU ns per iteration; 0 when the benchmark did not run.
+double CpuNs(const bench::MedianReporter& ours, const std::string& name) {
+  return ours.CpuSeconds(name) * 1e9;
 }
 
 // Each toolkit function beside the engine doing the same work, per message size.
@@ -372,12 +449,16 @@ void PrintSideBySide(const bench::MedianReporter& ours) {
     const char* ours;
     const char* engine;
   };
-  const Pair pairs[] = {{"HMAC-MD5 ", "BM_HmacMd5", "BM_OpenSslHmacMd5"},
-                        {"HMAC-SHA1", "BM_HmacSha1", "BM_OpenSslHmacSha1"},
-                        {"MD5      ", "BM_Md5", "BM_OpenSslMd5"},
-                        {"RC5-CBC  ", "BM_Rc5Cbc", "BM_LibTomCryptRc5Cbc"}};
-  std::printf("\nBeside the engine doing the same work in this process (ratio = ours / engine; "
-              "goal <= 1.20; RC5's engine is libtomcrypt):\n");
+  const Pair pairs[] = {{"HMAC-MD5, key kept  ", "BM_HmacMd5", "BM_OpenSslHmacMd5"},
+                        {"HMAC-SHA1, key kept ", "BM_HmacSha1", "BM_OpenSslHmacSha1"},
+                        {"HMAC-MD5, one MAC   ", "BM_HmacMd5OneShot", "BM_OpenSslHmacMd5OneShot"},
+                        {"HMAC-SHA1, one MAC  ", "BM_HmacSha1OneShot",
+                         "BM_OpenSslHmacSha1OneShot"},
+                        {"MD5                 ", "BM_Md5", "BM_OpenSslMd5"},
+                        {"RC5-CBC             ", "BM_Rc5Cbc", "BM_LibTomCryptRc5Cbc"}};
+  std::printf("\nBeside the engine doing the same work in this process, both timed on the wall "
+              "clock, medians (ratio = ours / engine; goal <= 1.20; RC5's engine is "
+              "libtomcrypt):\n");
   for (const Pair& pair : pairs) {
     for (int size : kMessageSizes) {
       const std::string arg = "/" + std::to_string(size);
@@ -393,11 +474,26 @@ void PrintSideBySide(const bench::MedianReporter& ours) {
 }
 
 void PrintComparison(const bench::MedianReporter& ours, const OpenSslFigures& theirs) {
-  const double record_ns = Ns(ours, "BM_DesOfb8Record");
-  const double xor_ns = Ns(ours, "BM_DesOfb8KeyStreamXor");
-  const double sign_ns = Ns(ours, "BM_Rsa1024Sha1Sign");
-  const double verify_ns = Ns(ours, "BM_Rsa1024Sha1Verify");
-  std::printf("\nBeside `openssl speed` (ratio = our time / OpenSSL's time for the same work):\n");
+  const double record_ns = CpuNs(ours, "BM_DesOfb8Record");
+  const double xor_ns = CpuNs(ours, "BM_DesOfb8KeyStreamXor");
+  const double sign_ns = CpuNs(ours, "BM_Rsa1024Sha1Sign");
+  const double verify_ns = CpuNs(ours, "BM_Rsa1024Sha1Verify");
+  std::printf("\nBeside `openssl speed`, CPU time against CPU time, medians (ratio = ours / "
+              "OpenSSL's):\n");
+  const struct {
+    const char* label;
+    const char* ours;
+    double theirs_ns;
+  } macs[] = {{"HMAC-MD5, 16 B, key kept ", "BM_HmacMd5/16", theirs.hmac_md5_16_ns},
+              {"HMAC-SHA1, 16 B, key kept", "BM_HmacSha1/16", theirs.hmac_sha1_16_ns}};
+  for (const auto& mac : macs) {
+    const double ours_ns = CpuNs(ours, mac.ours);
+    if (ours_ns > 0 && mac.theirs_ns > 0) {
+      std::printf("  %s ours %8.0f ns   openssl speed -hmac %8.0f ns   ratio %.2f (goal <= "
+                  "1.20)\n",
+                  mac.label, ours_ns, mac.theirs_ns, ours_ns / mac.theirs_ns);
+    }
+  }
   if (theirs.des_ofb64_bytes_per_s > 0 && record_ns > 0) {
     // Per DES block operation: ours makes kRecordBytes of them per record.
     const double openssl_block_ns = 8e9 / theirs.des_ofb64_bytes_per_s;
@@ -418,20 +514,28 @@ void PrintComparison(const bench::MedianReporter& ours, const OpenSslFigures& th
     std::printf("  DES-OFB: not measured (filtered out, or no figure from openssl speed)\n");
   }
   if (theirs.rsa_sign_ns > 0 && sign_ns > 0 && verify_ns > 0) {
-    std::printf("  RSA-1024 SHA-1 sign    ours %8.0f ns                  openssl %8.0f ns   "
-                "ratio %.2f (goal <= 1.20)\n",
+    // `openssl speed` times the raw RSA operation on 36 bytes: no digest, no DigestInfo.
+    std::printf("  RSA-1024 SHA-1 sign    ours %8.0f ns                  openssl %8.0f ns "
+                "(raw)   ratio %.2f\n",
                 sign_ns, theirs.rsa_sign_ns, sign_ns / theirs.rsa_sign_ns);
-    std::printf("  RSA-1024 SHA-1 verify  ours %8.0f ns                  openssl %8.0f ns   "
-                "ratio %.2f (goal <= 1.20)\n",
+    std::printf("  RSA-1024 SHA-1 verify  ours %8.0f ns                  openssl %8.0f ns "
+                "(raw)   ratio %.2f\n",
                 verify_ns, theirs.rsa_verify_ns, verify_ns / theirs.rsa_verify_ns);
   } else {
     std::printf("  RSA-1024: not measured (filtered out, or no figure from openssl speed)\n");
   }
+}
+
+// RSA-1024 beside OpenSSL doing the same work (digest, DigestInfo, the RSA operation) in this
+// process, both on the wall clock, medians.
+void PrintRsaSideBySide(const bench::MedianReporter& ours) {
+  const double sign_ns = Ns(ours, "BM_Rsa1024Sha1Sign");
+  const double verify_ns = Ns(ours, "BM_Rsa1024Sha1Verify");
   const double base_sign_ns = Ns(ours, "BM_OpenSslRsa1024SignBaseline");
   const double base_verify_ns = Ns(ours, "BM_OpenSslRsa1024VerifyBaseline");
   if (base_sign_ns > 0 && base_verify_ns > 0 && sign_ns > 0 && verify_ns > 0) {
-    std::printf("Beside the same OpenSSL calls timed in this process (less exposed to load "
-                "changes):\n");
+    std::printf("\nRSA-1024 beside OpenSSL doing the same work in this process (SHA-1 digest, "
+                "DigestInfo, RSA), both on the wall clock, medians:\n");
     std::printf("  RSA-1024 SHA-1 sign    ours %8.0f ns                  openssl %8.0f ns   "
                 "ratio %.2f (goal <= 1.20)\n",
                 sign_ns, base_sign_ns, sign_ns / base_sign_ns);
@@ -444,7 +548,7 @@ void PrintComparison(const bench::MedianReporter& ours, const OpenSslFigures& th
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --no_openssl_speed skips the OpenSSL figures (about 3 seconds).
+  // --no_openssl_speed skips the OpenSSL figures (about 5 seconds).
   bool compare = true;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
@@ -464,6 +568,7 @@ int main(int argc, char** argv) {
                                      : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSideBySide(reporter);
+  PrintRsaSideBySide(reporter);
   if (compare) {
     PrintComparison(reporter, MeasureOpenSsl());
   }

@@ -464,14 +464,18 @@ void PrintRatios(const bench::MedianReporter& reporter) {
   const double work = reporter.Seconds("LoginWorkBaseline");
   double login_at_1000 = 0;
   for (int count : kSizes) {
-    const double scan = reporter.Seconds(Sized("StoreScan", count));
-    const double plain_scan = reporter.Seconds(Sized("ScanBaseline", count));
+    // Both scans run on this thread alone, so their CPU times compare like with like and are
+    // less disturbed by other work on the machine than their wall times.
+    const double scan = reporter.CpuSeconds(Sized("StoreScan", count));
+    const double plain_scan = reporter.CpuSeconds(Sized("ScanBaseline", count));
     if (scan > 0 && plain_scan > 0) {
       const double ratio = scan / plain_scan;
-      std::printf("scan of %6d users: %8.3f ms, plain %8.3f ms (%.3f us per record): %.2f "
-                  "(goal <= 3)%s\n",
+      std::printf("scan of %6d users: CPU %8.3f ms, plain %8.3f ms (%.3f us per record): %.2f "
+                  "(goal <= 2; wall-clock ratio %.2f)%s\n",
                   count, scan * 1e3, plain_scan * 1e3, scan / count * 1e6, ratio,
-                  ratio <= 3.0 ? "" : "  MISSED");
+                  reporter.Seconds(Sized("StoreScan", count)) /
+                      reporter.Seconds(Sized("ScanBaseline", count)),
+                  ratio <= 2.0 ? "" : "  MISSED");
     }
   }
   for (int count : kSizes) {

@@ -41,6 +41,24 @@ bool RecordCodec::DecryptPart(std::size_t offset, void* bytes, std::size_t lengt
          stream->ApplyAt(offset, data, data, length) == static_cast<int>(length);
 }
 
+bool RecordCodec::DecryptParts(const void* stored, void* plain, std::initializer_list<Part> parts) {
+  const KeyStream* stream = Stream();
+  if (stream == nullptr || stored == nullptr || plain == nullptr) {
+    return false;
+  }
+  for (const Part& part : parts) {
+    if (part.offset > m_record_bytes || part.length > m_record_bytes - part.offset) {
+      return false;
+    }
+  }
+  const auto* in = static_cast<const unsigned char*>(stored);
+  auto* out = static_cast<unsigned char*>(plain);
+  for (const Part& part : parts) {
+    stream->ApplyAt(part.offset, in + part.offset, out + part.offset, part.length);
+  }
+  return true;
+}
+
 bool RecordCodec::EncryptRecord(void* record) { return RecordCodec::DecryptRecord(record); }
 
 }  // namespace vexa

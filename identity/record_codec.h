@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 
 #include "foundation/quelvix/cipher_object.h"
@@ -34,6 +35,17 @@ class RecordCodec {
   // copied out alone), so a scan need not decrypt whole records. False, with the bytes
   // untouched, when there is no stream or the bytes do not lie within a record.
   bool DecryptPart(std::size_t offset, void* bytes, std::size_t length);
+
+  // One part of a record: length bytes from offset.
+  struct Part {
+    std::size_t offset;
+    std::size_t length;
+  };
+  // Decrypts the parts of the stored record at stored (record_bytes() bytes, left untouched)
+  // into the same places of plain, in one pass over the record, so a scan reads the fields it
+  // tests without copying the record first. False, with plain untouched, when there is no stream
+  // or a part does not lie within a record.
+  bool DecryptParts(const void* stored, void* plain, std::initializer_list<Part> parts);
 
   std::size_t record_bytes() const { return m_record_bytes; }
 

@@ -55,6 +55,8 @@ bool KeyEquals(const std::string& key_name, const UserRecord& a, const UserRecor
 }
 
 constexpr std::size_t kFlagOffset = offsetof(UserRecord, FLAG);
+// How many records ahead a scan asks for the places it will read.
+constexpr int kScanPrefetchRecords = 12;
 
 // The text of a field cut to limit bytes (at a GBK boundary) and stripped of trailing blanks, as
 // the record keeps it. GBK trail bytes are never blanks, so the strip cannot split a character.
@@ -202,17 +204,20 @@ bool User::ReadRecord(int index, UserRecord* record) {
   return true;
 }
 
-bool User::ReadScanFields(int index, UserRecord* record) {
-  return ReadPart(index, offsetof(UserRecord, USERNO), sizeof(record->USERNO), record) &&
-         ReadPart(index, kFlagOffset, 1, record);
-}
-
-bool User::ReadPart(int index, std::size_t offset, std::size_t length, UserRecord* record) {
-  auto* bytes = reinterpret_cast<unsigned char*>(record) + offset;
-  if (m_pRecordFile->GetAt(index, offset, length, bytes) != RecordFile::kOk) {
+bool User::ReadScanFields(int index, UserRecord* record, std::size_t head_bytes) {
+  static_assert(offsetof(UserRecord, USERNO) == 0, "the scanned head starts with USERNO");
+  const std::uint8_t* stored = m_pRecordFile->RecordAt(index);
+  if (stored == nullptr) {
     return false;
   }
-  if (!DecryptPart(offset, bytes, length)) {
+  // Scans walk forward, and each record's two scanned places lie on cache lines of their own:
+  // asking for a later record's lines now lets their loads overlap this record's work.
+  if (const std::uint8_t* later = m_pRecordFile->RecordAt(index + kScanPrefetchRecords)) {
+    __builtin_prefetch(later);
+    __builtin_prefetch(later + kFlagOffset);
+  }
+  if (!DecryptParts(stored, record,
+                    {{0, std::max(head_bytes, sizeof(record->USERNO))}, {kFlagOffset, 1}})) {
     ClearUserRecord(record);
     return false;
   }
@@ -256,9 +261,12 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
   // tell whether it is the first with its number.
   std::vector<long> numbers_before;
   ScopedUserRecord scratch;
+  // USERNO, USERID and USERNAME lie one after another from the record's start, so the number
+  // and the key's compared bytes are one run.
+  const std::size_t head_bytes = key_offset + compared;
   const int count = m_pRecordFile->GetCount();
   for (int i = 0; i < count; ++i) {
-    if (!ReadScanFields(i, scratch.get())) {
+    if (!ReadScanFields(i, scratch.get(), head_bytes)) {
       *read_failed = true;
       return -1;
     }
@@ -271,10 +279,6 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
       number = number * 10 + (scratch->USERNO[d] - '0');
     }
     const auto* record_field = reinterpret_cast<const char*>(scratch.get()) + key_offset;
-    if (!by_number && !ReadPart(i, key_offset, compared, scratch.get())) {
-      *read_failed = true;
-      return -1;
-    }
     if (std::memcmp(record_field, probe_field, compared) != 0) {
       if (!by_number) {
         numbers_before.push_back(number);

@@ -216,11 +216,10 @@ class User : public RecordCodec {
   // Record access and scans (user_store.cpp).
   void Log(const std::string& line) const;
   bool ReadRecord(int index, UserRecord* record);
-  // Decrypts only the fields every scan tests (USERNO and FLAG) of the record at index into
-  // those fields of *record, leaving its other bytes as they were.
-  bool ReadScanFields(int index, UserRecord* record);
-  // The same for length bytes at offset (a part of one field).
-  bool ReadPart(int index, std::size_t offset, std::size_t length, UserRecord* record);
+  // Decrypts only the fields every scan tests (USERNO and FLAG, and the record's first
+  // head_bytes when more, where a lookup's key field lies) of the record at index into those
+  // places of *record, in one pass over the stored record, leaving its other bytes as they were.
+  bool ReadScanFields(int index, UserRecord* record, std::size_t head_bytes = 0);
   // The indexes of the live records, in file order; false when a record cannot be read.
   bool FindAllLive(std::vector<int>* indexes);
   int FindLive(const std::string& key_name, const UserRecord& probe, UserRecord* found,

@@ -9,6 +9,7 @@
 
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/hmac_internal.h"
+#include "foundation/quelvix/hmac_key.h"
 #include "foundation/quelvix/testing/known_answer_file.h"
 
 namespace vexa {
@@ -35,6 +36,30 @@ TEST(HmacTest, MatchesKnownAnswersInBothForms) {
           md5 ? HmacMd5(secret_key, secret_data) : HmacSha1(secret_key, secret_data);
       EXPECT_EQ(ToHex(plat::RevealCopy(secret_mac)), row[3]);
     }
+  }
+}
+
+// A kept key starts every message from the key's states again: each of several messages in a row
+// gets the MAC a fresh key gives it, and a cleared key refuses work.
+TEST(HmacKeyTest, OneKeyServesManyMessagesUntilCleared) {
+  const auto rows = testing::ReadKnownAnswers("hmac.txt");
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0] + " key " + row[1]);
+    const std::string key = FromHex(row[1]);
+    const std::string data = FromHex(row[2]);
+    const bool md5 = row[0] == "MD5";
+    HmacKey kept(md5 ? HmacDigest::Md5 : HmacDigest::Sha1,
+                 plat::SecretFrom(key.data(), key.size()));
+    const plat::SecretBytes message = plat::SecretFrom(data.data(), data.size());
+    const std::string empty_mac = md5 ? HmacMd5(key, "") : HmacSha1(key, "");
+    EXPECT_EQ(kept.size(), md5 ? 16u : 20u);
+    EXPECT_EQ(ToHex(plat::RevealCopy(kept.Mac(message))), row[3]);
+    EXPECT_EQ(ToHex(plat::RevealCopy(kept.Mac(plat::SecretBytes()))), ToHex(empty_mac));
+    EXPECT_EQ(ToHex(plat::RevealCopy(kept.Mac(message))), row[3]);
+    kept.Clear();
+    EXPECT_FALSE(kept.HasKey());
+    EXPECT_THROW(kept.Mac(message), CAppException);
   }
 }
 

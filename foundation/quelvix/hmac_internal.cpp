@@ -1,5 +1,5 @@
-// The HMAC engine, written over one digest context: OpenSSL's EVP_MAC makes a context and takes
-// the digest by name on every keying, which costs several times the hashing of a short message.
+// The HMAC engine, written over digest contexts: OpenSSL's EVP_MAC takes the digest by name and
+// parses parameters on every keying, which costs several times the hashing of a short message.
 // The construction is RFC 2104's: H(K ^ opad || H(K ^ ipad || message)).
 #include "foundation/quelvix/hmac_internal.h"
 
@@ -47,16 +47,35 @@ Hmac::Hmac(const char* digest_name, const std::uint8_t* key, std::size_t key_len
   }
 }
 
-void Hmac::Start(const plat::SecretArray<kMaxBlockBytes>& pad) {
-  if (EVP_DigestInit_ex(m_ctx.get(), m_md, nullptr) != 1 ||
-      EVP_DigestUpdate(m_ctx.get(), pad.data(), m_block) != 1) {
+void Hmac::Keep(EvpMdCtxPtr& kept, const plat::SecretArray<kMaxBlockBytes>& pad) {
+  kept.reset(EVP_MD_CTX_new());
+  if (!kept) {
+    Fail("context");
+  }
+  Start(kept.get(), EvpMdCtxPtr(), pad);
+}
+
+void Hmac::Start(EVP_MD_CTX* ctx, const EvpMdCtxPtr& kept,
+                 const plat::SecretArray<kMaxBlockBytes>& pad) {
+  if (kept) {
+    if (EVP_MD_CTX_copy_ex(ctx, kept.get()) != 1) {
+      Fail("init");
+    }
+    return;
+  }
+  if (EVP_DigestInit_ex(ctx, m_md, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx, pad.data(), m_block) != 1) {
     Fail("init");
   }
 }
 
 void Hmac::Update(const std::uint8_t* data, std::size_t len) {
   if (!m_started) {
-    Start(m_inner_pad);
+    if (m_finished_one && !m_inner) {
+      Keep(m_inner, m_inner_pad);
+      Keep(m_outer, m_outer_pad);
+    }
+    Start(m_ctx.get(), m_inner, m_inner_pad);
     m_started = true;
   }
   if (len > 0 && EVP_DigestUpdate(m_ctx.get(), data, len) != 1) {
@@ -66,16 +85,17 @@ void Hmac::Update(const std::uint8_t* data, std::size_t len) {
 
 void Hmac::Final(std::uint8_t* out) {
   if (!m_started) {
-    Start(m_inner_pad);
+    Update(nullptr, 0);
   }
-  // The next message starts from the inner pad again, whatever happens below.
+  // The next message starts from the inner state again, whatever happens below.
   m_started = false;
+  m_finished_one = true;
   plat::SecretArray<EVP_MAX_MD_SIZE> inner;
   unsigned int written = 0;
   if (EVP_DigestFinal_ex(m_ctx.get(), inner.data(), &written) != 1 || written != m_size) {
     Fail("final");
   }
-  Start(m_outer_pad);
+  Start(m_ctx.get(), m_outer, m_outer_pad);
   if (EVP_DigestUpdate(m_ctx.get(), inner.data(), m_size) != 1 ||
       EVP_DigestFinal_ex(m_ctx.get(), out, &written) != 1 || written != m_size) {
     Fail("final");

@@ -24,19 +24,6 @@ int KeyStream::Apply(const unsigned char* in, unsigned char* out, std::size_t le
   return ApplyAt(0, in, out, len);
 }
 
-int KeyStream::ApplyAt(std::size_t offset, const unsigned char* in, unsigned char* out,
-                       std::size_t len) const {
-  if (!m_valid || offset > m_stream.size() || len > m_stream.size() - offset ||
-      (len > 0 && (in == nullptr || out == nullptr))) {
-    return -1;
-  }
-  const unsigned char* stream = m_stream.data() + offset;
-  for (std::size_t i = 0; i < len; ++i) {
-    out[i] = static_cast<unsigned char>(in[i] ^ stream[i]);
-  }
-  return static_cast<int>(len);
-}
-
 void KeyStream::Clear() {
   // Swapping hands the buffer to a temporary whose allocator wipes it on release.
   plat::SecretBytes().swap(m_stream);

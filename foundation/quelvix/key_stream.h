@@ -31,8 +31,19 @@ class KeyStream {
   // The same for bytes that start offset bytes into a record: out = in XOR stream bytes offset
   // to offset + len - 1, so a field can be decrypted alone. Returns len, or -1 (nothing
   // written) when the stream is not valid or ends before offset + len.
+  // Inline: a store scan applies it to a few bytes of every record.
   int ApplyAt(std::size_t offset, const unsigned char* in, unsigned char* out,
-              std::size_t len) const;
+              std::size_t len) const {
+    if (!m_valid || offset > m_stream.size() || len > m_stream.size() - offset ||
+        (len > 0 && (in == nullptr || out == nullptr))) {
+      return -1;
+    }
+    const unsigned char* stream = m_stream.data() + offset;
+    for (std::size_t i = 0; i < len; ++i) {
+      out[i] = static_cast<unsigned char>(in[i] ^ stream[i]);
+    }
+    return static_cast<int>(len);
+  }
 
   // Wipes the stream; IsValid() is then false.
   void Clear();

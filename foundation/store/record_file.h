@@ -72,6 +72,15 @@ class RecordFile {
   // few fields of each record. 0, or 1 when index is outside 0 to count - 1 or the bytes do not
   // lie within one record (nothing copied).
   int GetAt(int index, std::size_t offset, std::size_t length, void* out) const;
+  // The record at index where it is held in memory (record-size bytes), so a scan can read the
+  // few fields it tests of every record in one pass without copying the record; null for a bad
+  // index. Valid until the next ReadFile or edit of the list.
+  const std::uint8_t* RecordAt(int index) const {
+    if (index < 0 || index >= m_count) {
+      return nullptr;
+    }
+    return m_records.data() + std::size_t(index) * m_record_size;
+  }
   // Overwrites the record at index with record-size bytes from record. 0, or 1 for a bad index.
   int SetAt(int index, const void* record);
   // Appends a copy of record-size bytes from record; returns 0.

@@ -359,6 +359,7 @@ TEST_F(RecordFileTest, EditsTheListInMemory) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(file.GetAt(bad, block.data()), 1);
     EXPECT_EQ(block, std::string(kSize, '?'));
+    EXPECT_EQ(file.RecordAt(bad), nullptr);
     EXPECT_EQ(file.SetAt(bad, "xxxxxx"), 1);
     EXPECT_EQ(file.RemoveAt(bad), 1);
   }
@@ -367,6 +368,8 @@ TEST_F(RecordFileTest, EditsTheListInMemory) {
   // A part of a record: only bytes inside one record are given.
   EXPECT_EQ(file.GetAt(2, 1, kSize - 1, block.data()), 0);
   EXPECT_EQ(block.substr(0, kSize - 1), "2____");
+  ASSERT_NE(file.RecordAt(2), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.RecordAt(2)), kSize), "r2____");
   struct Part {
     int index;
     std::size_t offset;

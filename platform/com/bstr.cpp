@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t kPrefixBytes = sizeof(std::uint32_t);
 
 // Blocks between these sizes are kept when freed, at most kCachedBlocks of them: a few MiB held
-// at most, for strings long enough that page faults would dominate their cost.
-constexpr std::size_t kMinCachedBytes = 64 * 1024;
+// at most, for strings long enough that the C library would give their memory back to the system
+// when they are freed (and fault it in again for the next), which costs more than their copying.
+constexpr std::size_t kMinCachedBytes = 4 * 1024;
 constexpr std::size_t kMaxCachedBytes = 4 * 1024 * 1024;
 constexpr std::size_t kCachedBlocks = 4;
 

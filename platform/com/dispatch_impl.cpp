@@ -287,6 +287,12 @@ class Invocation {
         }
         return S_OK;
       }
+      if (given.vt == base) {
+        // Borrowed as Windows passes it: a long text is not copied for a member that only reads
+        // it, and the member must not free an [in] value.
+        argument = given;
+        return S_OK;
+      }
       HRESULT hr = VariantChangeType(temp.get(), &given, 0, base);
       if (FAILED(hr)) {
         return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;

@@ -36,11 +36,17 @@ class ComTest : public DispatchImpl<IComTest> {
   }
 
   HRESULT Exchange(BSTR text, BSTR* reply, VARIANT value, VARIANT* echoed) override {
-    std::u16string joined(BstrView(text));
-    joined += u"|";
-    joined += BstrView(*reply);
+    const std::u16string_view head = BstrView(text);
+    const std::u16string_view tail = BstrView(*reply);
+    BSTR joined = SysAllocStringLen(nullptr, static_cast<UINT>(head.size() + 1 + tail.size()));
+    if (joined == nullptr) {
+      return E_OUTOFMEMORY;
+    }
+    head.copy(joined, head.size());
+    joined[head.size()] = u'|';
+    tail.copy(joined + head.size() + 1, tail.size());
     SysFreeString(*reply);
-    *reply = BstrFromUtf16(joined);
+    *reply = joined;
     return VariantCopy(echoed, &value);
   }
   HRESULT OutStartsEmpty(VARIANT* value, VARIANT* type_seen) override {

@@ -41,6 +41,21 @@ TEST_F(ComServerTest, InInOutAndOutArgumentsCrossBothWays) {
             S_OK);
   EXPECT_EQ(std::u16string(BstrView(echoed->bstrVal)), odd);
 
+  // Long texts (sent from where they lie, not copied into the request) cross whole both ways,
+  // the client's lent texts untouched.
+  std::u16string long_text(40000, u'x');
+  for (std::size_t i = 0; i < long_text.size(); ++i) {
+    long_text[i] = static_cast<char16_t>(0x4E00 + i % 5000);
+  }
+  Variant long_in{std::u16string_view(long_text)};
+  Variant long_value{std::u16string_view(long_text.substr(7))};
+  const std::u16string reply_before(BstrView(reply->bstrVal));
+  ASSERT_EQ(Call(object.get(), kDispidExchange, {*long_in, *reply_ref, *long_value, *echoed_ref}),
+            S_OK);
+  EXPECT_TRUE(std::u16string(BstrView(reply->bstrVal)) == long_text + u"|" + reply_before);
+  EXPECT_TRUE(std::u16string(BstrView(echoed->bstrVal)) == long_text.substr(7));
+  EXPECT_TRUE(std::u16string(BstrView(long_in->bstrVal)) == long_text);
+
   // [out] starts empty in the server whatever the caller held, and what the server leaves (here
   // nothing) replaces the caller's value.
   Variant held(std::u16string_view(u"caller's"));

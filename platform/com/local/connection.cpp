@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace plat {
@@ -80,6 +81,44 @@ bool WaitFor(int fd, short events, Clock& clock, std::int64_t deadline_micros) {
       return false;
     }
   }
+}
+
+// Writes every byte of pieces in order, waiting for room until the deadline; pieces are used up.
+Status SendPieces(int fd, std::vector<iovec>& pieces, Clock& clock,
+                  std::int64_t deadline_micros) {
+  std::size_t next = 0;  // the first piece not wholly sent
+  while (next < pieces.size()) {
+    msghdr message{};
+    message.msg_iov = &pieces[next];
+    message.msg_iovlen = std::min<std::size_t>(pieces.size() - next, IOV_MAX);
+    ssize_t rc = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc > 0) {
+      auto sent = static_cast<std::size_t>(rc);
+      while (sent > 0) {
+        iovec& piece = pieces[next];
+        std::size_t taken = std::min(sent, piece.iov_len);
+        piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        sent -= taken;
+        if (piece.iov_len == 0) {
+          ++next;
+        }
+      }
+      continue;
+    }
+    int error = errno;
+    if (rc < 0 && error == EINTR) {
+      continue;
+    }
+    if (rc < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      if (!WaitFor(fd, POLLOUT, clock, deadline_micros)) {
+        return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+      }
+      continue;
+    }
+    return SocketError(rc < 0 ? error : EPIPE, "send to local server peer");
+  }
+  return Status::Ok();
 }
 
 }  // namespace
@@ -173,45 +212,42 @@ Result<std::size_t> SendWithoutWaiting(int fd,
 
 Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
                              Clock& clock, std::int64_t deadline_micros) {
+  return Send(kind, payload, {}, clock, deadline_micros);
+}
+
+Status LocalConnection::Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
+                             const std::vector<wire::ExternalRun>& runs, Clock& clock,
+                             std::int64_t deadline_micros) {
   std::uint8_t header[wire::kFrameHeaderBytes];
-  wire::EncodeFrameHeader(kind, payload.size(), header);
-  std::size_t total = wire::kFrameHeaderBytes + payload.size();
-  std::size_t sent = 0;
-  while (sent < total) {
-    Result<std::size_t> written = SendWithoutWaiting(m_fd, header, payload, sent);
-    if (!written.ok()) {
-      return written.status();
+  wire::EncodeFrameHeader(kind, wire::GatheredSize(payload, runs), header);
+  // The frame in order: the header, then the payload's own bytes cut where each run belongs.
+  std::vector<iovec> pieces;
+  pieces.reserve(2 + 2 * runs.size());
+  pieces.push_back(iovec{header, sizeof(header)});
+  auto* bytes = const_cast<std::uint8_t*>(payload.data());
+  std::size_t from = 0;
+  for (const wire::ExternalRun& run : runs) {
+    if (run.at > from) {
+      pieces.push_back(iovec{bytes + from, run.at - from});
+      from = run.at;
     }
-    sent += written.value();
-    if (sent < total && !WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
-      return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
+    if (run.size > 0) {
+      pieces.push_back(iovec{const_cast<std::uint8_t*>(run.data), run.size});
     }
   }
-  return Status::Ok();
+  if (payload.size() > from) {
+    pieces.push_back(iovec{bytes + from, payload.size() - from});
+  }
+  return SendPieces(m_fd, pieces, clock, deadline_micros);
 }
 
 Status LocalConnection::SendBytes(const std::uint8_t* data, std::size_t n, Clock& clock,
                                   std::int64_t deadline_micros) {
-  std::size_t sent = 0;
-  while (sent < n) {
-    ssize_t rc = send(m_fd, data + sent, n - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (rc > 0) {
-      sent += static_cast<std::size_t>(rc);
-      continue;
-    }
-    int error = errno;
-    if (rc < 0 && error == EINTR) {
-      continue;
-    }
-    if (rc < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-      if (!WaitFor(m_fd, POLLOUT, clock, deadline_micros)) {
-        return Status::Error(kWaitTimeout, "send to local server peer: deadline passed");
-      }
-      continue;
-    }
-    return SocketError(rc < 0 ? error : EPIPE, "send to local server peer");
+  std::vector<iovec> pieces;
+  if (n > 0) {
+    pieces.push_back(iovec{const_cast<std::uint8_t*>(data), n});
   }
-  return Status::Ok();
+  return SendPieces(m_fd, pieces, clock, deadline_micros);
 }
 
 Status LocalConnection::ReadAvailable() {

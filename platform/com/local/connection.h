@@ -41,6 +41,11 @@ class LocalConnection {
   // kErrorHandleEof when the peer has gone; kWaitTimeout past the deadline.
   Status Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload, Clock& clock,
               std::int64_t deadline_micros);
+  // The same for a payload whose runs lie elsewhere (wire::ExternalRun): the frame is written
+  // gathered from payload and the runs, which must stay unchanged until Send returns.
+  Status Send(wire::MessageKind kind, const std::vector<std::uint8_t>& payload,
+              const std::vector<wire::ExternalRun>& runs, Clock& clock,
+              std::int64_t deadline_micros);
   // Sends raw bytes (tests write malformed frames with it).
   Status SendBytes(const std::uint8_t* data, std::size_t n, Clock& clock,
                    std::int64_t deadline_micros);

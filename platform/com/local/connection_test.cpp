@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_machine.h"
@@ -35,6 +36,38 @@ TEST_F(LocalConnectionTest, FramesArriveWholeAndAPartialOneEndsWithThePeer) {
   EXPECT_EQ(first->payload, (std::vector<std::uint8_t>{9, 8}));
   m_client.reset();
   EXPECT_TRUE(m_server->Receive(m_clock, kLongDeadline).status().Is(kErrorHandleEof));
+}
+
+// Runs lent from elsewhere land at their offsets of the payload: at its start, between its
+// bytes, two at one place, at its end, and a long one the socket takes in many writes while the
+// peer reads.
+TEST_F(LocalConnectionTest, AGatheredFrameArrivesWithItsRunsInPlace) {
+  const std::vector<std::uint8_t> first(3, 0xA1);
+  const std::vector<std::uint8_t> second(2, 0xB2);
+  std::vector<std::uint8_t> long_run(3u * 1024u * 1024u);
+  for (std::size_t i = 0; i < long_run.size(); ++i) {
+    long_run[i] = static_cast<std::uint8_t>(i * 7);
+  }
+  const std::vector<std::uint8_t> own = {1, 2, 3, 4};
+  const std::vector<wire::ExternalRun> runs = {{0, first.data(), first.size()},
+                                               {2, second.data(), second.size()},
+                                               {2, long_run.data(), long_run.size()},
+                                               {4, first.data(), first.size()}};
+  std::vector<std::uint8_t> expected = first;
+  expected.insert(expected.end(), {1, 2});
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), long_run.begin(), long_run.end());
+  expected.insert(expected.end(), {3, 4});
+  expected.insert(expected.end(), first.begin(), first.end());
+
+  Result<wire::Frame> received = Status::Error(kErrorMoreData, "not yet");
+  std::thread reader([&] { received = m_server->Receive(m_clock, kLongDeadline); });
+  Status sent = m_client->Send(wire::MessageKind::Invoke, own, runs, m_clock, kLongDeadline);
+  reader.join();
+  ASSERT_TRUE(sent.ok()) << sent.ToString();
+  ASSERT_TRUE(received.ok()) << received.status().ToString();
+  EXPECT_EQ(received->kind, wire::MessageKind::Invoke);
+  EXPECT_TRUE(received->payload == expected);
 }
 
 TEST_F(LocalConnectionTest, AMalformedFrameIsAnError) {

@@ -8,6 +8,7 @@
 #include "platform/com/local/marshal_call.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/com/local/marshal_value.h"
 
@@ -229,7 +230,7 @@ const MemberDescription* FindCalledMember(const TypeDescription& description, DI
 
 HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, WORD flags,
                             const DISPPARAMS* params, std::vector<std::uint8_t>* payload,
-                            UINT* argument_error) {
+                            UINT* argument_error, std::vector<wire::ExternalRun>* runs) {
   const MemberDescription* member = FindCalledMember(description, dispid, flags);
   if (member == nullptr) {
     return DISP_E_MEMBERNOTFOUND;
@@ -238,7 +239,7 @@ HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, W
   if (FAILED(hr)) {
     return hr;
   }
-  wire::ByteWriter writer(std::move(*payload));
+  wire::ByteWriter writer(std::move(*payload), runs);
   writer.U32(static_cast<std::uint32_t>(dispid));
   writer.U16(flags);
   writer.U32(static_cast<std::uint32_t>(member->ArgumentCount()));
@@ -321,7 +322,7 @@ HRESULT ApplyInvokeReply(const TypeDescription& description, DISPID dispid, WORD
       continue;
     }
     if (ComesBack(param.direction)) {
-      static_cast<void>(StoreVariant(ArgumentSlot(params, index), *values[next_value]));
+      static_cast<void>(StoreVariant(ArgumentSlot(params, index), std::move(values[next_value])));
       ++next_value;
     }
     ++index;

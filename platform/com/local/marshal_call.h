@@ -32,9 +32,11 @@ const MemberDescription* FindCalledMember(const TypeDescription& description, DI
 // against the member first: DISP_E_MEMBERNOTFOUND, DISP_E_BADPARAMCOUNT, DISP_E_NONAMEDARGS,
 // DISP_E_BADVARTYPE (a value that cannot cross, *argument_error naming it); nothing is sent then.
 // *payload's old content is dropped, its memory reused (a caller keeps one buffer for its calls).
+// runs: when set, long texts of params are not copied into *payload but lent as runs (see
+// wire::ExternalRun), so the caller must send the request before params change.
 HRESULT EncodeInvokeRequest(const TypeDescription& description, DISPID dispid, WORD flags,
                             const DISPPARAMS* params, std::vector<std::uint8_t>* payload,
-                            UINT* argument_error);
+                            UINT* argument_error, std::vector<wire::ExternalRun>* runs = nullptr);
 
 // Client side: applies a reply to the caller's arguments ([out] and [in,out] replaced), result
 // and exception; returns the server's HRESULT. A reply that does not fit the request is

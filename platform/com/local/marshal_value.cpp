@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -186,7 +187,8 @@ bool ReadVariant(wire::ByteReader& reader, VARIANT* out) {
   return true;
 }
 
-HRESULT StoreVariant(VARIANT* slot, const VARIANT& value) {
+HRESULT StoreVariant(VARIANT* slot, Variant&& taken) {
+  Variant value = std::move(taken);
   if (slot == nullptr) {
     return E_POINTER;
   }
@@ -194,7 +196,9 @@ HRESULT StoreVariant(VARIANT* slot, const VARIANT& value) {
     if (slot->pvarVal == nullptr) {
       return E_POINTER;
     }
-    return VariantCopy(slot->pvarVal, &value);
+    VariantClear(slot->pvarVal);
+    *slot->pvarVal = value.Detach();
+    return S_OK;
   }
   if ((slot->vt & VT_BYREF) != 0) {
     // A typed reference (VT_BYREF|VT_BSTR ...) keeps its type: the value is converted to it.
@@ -203,7 +207,12 @@ HRESULT StoreVariant(VARIANT* slot, const VARIANT& value) {
     }
     VARTYPE base = static_cast<VARTYPE>(slot->vt & ~VT_BYREF);
     Variant converted;
-    HRESULT hr = VariantChangeType(converted.get(), &value, 0, base);
+    HRESULT hr = S_OK;
+    if (value.vt() == base) {
+      converted = std::move(value);
+    } else {
+      hr = VariantChangeType(converted.get(), value.get(), 0, base);
+    }
     switch (base) {
       case VT_BSTR:
         SysFreeString(*slot->pbstrVal);
@@ -225,7 +234,9 @@ HRESULT StoreVariant(VARIANT* slot, const VARIANT& value) {
         return DISP_E_BADVARTYPE;
     }
   }
-  return VariantCopy(slot, &value);
+  VariantClear(slot);
+  *slot = value.Detach();
+  return S_OK;
 }
 
 }  // namespace plat

@@ -15,10 +15,11 @@ HRESULT WriteVariant(wire::ByteWriter& writer, const VARIANT& value);
 // false for a malformed or unknown encoding; *out is then VT_EMPTY.
 bool ReadVariant(wire::ByteReader& reader, VARIANT* out);
 
-// Stores value (owned by the caller, left untouched) into the caller's argument slot: through
-// its reference for VT_BYREF|VT_VARIANT and typed references (converted to the reference's type;
-// a conversion failure leaves the target cleared), else into the slot itself. The old content is
-// cleared first, as for any [out] argument.
-HRESULT StoreVariant(VARIANT* slot, const VARIANT& value);
+// Stores value into the caller's argument slot: through its reference for VT_BYREF|VT_VARIANT
+// and typed references (converted to the reference's type; a conversion failure leaves the
+// target cleared), else into the slot itself. The old content is cleared first, as for any
+// [out] argument. value is taken: it is moved where it already has the target's type (a long
+// text is not copied again), and left empty either way.
+HRESULT StoreVariant(VARIANT* slot, Variant&& value);
 
 }  // namespace plat

@@ -88,7 +88,7 @@ class LocalProxy final : public IDispatch {
                EXCEPINFO* exception, UINT* argument_error) {
     std::lock_guard<std::mutex> lock(m_mutex);
     HRESULT hr = EncodeInvokeRequest(m_description, dispid, flags, params, &m_request,
-                                     argument_error);
+                                     argument_error, &m_lent);
     if (FAILED(hr)) {
       return hr;
     }
@@ -96,7 +96,9 @@ class LocalProxy final : public IDispatch {
       return RPC_E_DISCONNECTED;
     }
     std::int64_t deadline = m_clock.MonotonicMicros() + m_call_timeout_micros;
-    Status sent = m_connection->Send(wire::MessageKind::Invoke, m_request, m_clock, deadline);
+    // Long texts go out from the caller's arguments, which stay as they are during the call.
+    Status sent =
+        m_connection->Send(wire::MessageKind::Invoke, m_request, m_lent, m_clock, deadline);
     if (!sent.ok()) {
       return Disconnect(sent);
     }
@@ -128,9 +130,10 @@ class LocalProxy final : public IDispatch {
   }
 
   std::atomic<ULONG> m_references{0};
-  std::mutex m_mutex;  // guards m_connection, m_request
+  std::mutex m_mutex;  // guards m_connection, m_request, m_lent
   std::unique_ptr<LocalConnection> m_connection;
   std::vector<std::uint8_t> m_request;  // reused from call to call
+  std::vector<wire::ExternalRun> m_lent;  // the long texts m_request leaves where they lie
   const TypeDescription m_description;
   Clock& m_clock;
   const std::int64_t m_call_timeout_micros;

@@ -199,6 +199,11 @@ void ByteWriter::Bytes(const void* data, std::size_t n) {
 }
 
 void ByteWriter::Units(const char16_t* units, std::size_t count) {
+  if (kHostIsLittleEndian && m_runs != nullptr && count * sizeof(char16_t) >= kMinLentBytes) {
+    m_runs->push_back(ExternalRun{m_bytes.size(), reinterpret_cast<const std::uint8_t*>(units),
+                                  count * sizeof(char16_t)});
+    return;
+  }
   if (kHostIsLittleEndian) {
     Bytes(units, count * sizeof(char16_t));
     return;
@@ -206,6 +211,15 @@ void ByteWriter::Units(const char16_t* units, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     U16(static_cast<std::uint16_t>(units[i]));
   }
+}
+
+std::size_t GatheredSize(const std::vector<std::uint8_t>& bytes,
+                         const std::vector<ExternalRun>& runs) {
+  std::size_t size = bytes.size();
+  for (const ExternalRun& run : runs) {
+    size += run.size;
+  }
+  return size;
 }
 
 std::uint8_t ByteReader::U8() {

@@ -22,9 +22,14 @@ constexpr std::size_t kFrameHeaderBytes = 8;
 // A frame larger than this is refused: no argument list of the suite comes near it, and a peer
 // that announces more is broken or hostile.
 constexpr std::uint32_t kMaxFramePayloadBytes = 16u * 1024u * 1024u;
-// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle).
-constexpr std::size_t kMinRecycledBytes = 64 * 1024;
-constexpr std::size_t kMaxRecycledBytes = 4 * 1024 * 1024;
+// Payload buffers between these sizes are kept for reuse (FrameAssembler::Recycle, the proxy's
+// request, a server connection's reply): one of each per connection, up to the largest frame.
+// Memory freed after every call is handed back to the system by the C library and faulted in
+// again by the next, which costs far more than the copying; keeping the call buffers of a
+// connection avoids that without changing the allocator's settings for the whole process (a
+// control library must not retune its host's heap).
+constexpr std::size_t kMinRecycledBytes = 4 * 1024;
+constexpr std::size_t kMaxRecycledBytes = kFrameHeaderBytes + kMaxFramePayloadBytes;
 
 enum class MessageKind : std::uint16_t {
   CreateInstance = 1,       // client -> server: CLSID, IID
@@ -97,13 +102,31 @@ class FrameAssembler {
   std::vector<std::uint8_t> m_spare;
 };
 
+// Bytes a payload takes from where they lie instead of holding a copy: they belong at offset
+// `at` of the payload's own bytes, before the byte that stands there. A frame is sent gathered
+// from its own bytes and these runs, so a long text is not copied into the frame first.
+struct ExternalRun {
+  std::size_t at;
+  const std::uint8_t* data;
+  std::size_t size;
+};
+// UTF-16 texts of at least this many bytes are lent as runs by a writer that takes runs.
+constexpr std::size_t kMinLentBytes = 16 * 1024;
+
 // Appends little-endian scalars and counted byte strings to a payload.
 class ByteWriter {
  public:
   ByteWriter() = default;
   // Writes into buffer's memory (its content is dropped), so a caller can reuse one buffer.
-  explicit ByteWriter(std::vector<std::uint8_t> buffer) : m_bytes(std::move(buffer)) {
+  // runs: when set, long UTF-16 texts are not copied but recorded there (its content is dropped
+  // too); what they point at must then stay unchanged until the payload is sent.
+  explicit ByteWriter(std::vector<std::uint8_t> buffer,
+                      std::vector<ExternalRun>* runs = nullptr)
+      : m_bytes(std::move(buffer)), m_runs(runs) {
     m_bytes.clear();
+    if (m_runs != nullptr) {
+      m_runs->clear();
+    }
   }
   void U8(std::uint8_t v) { m_bytes.push_back(v); }
   void U16(std::uint16_t v);
@@ -116,7 +139,12 @@ class ByteWriter {
 
  private:
   std::vector<std::uint8_t> m_bytes;
+  std::vector<ExternalRun>* m_runs = nullptr;
 };
+
+// The payload's bytes with its runs in place: what the peer receives.
+std::size_t GatheredSize(const std::vector<std::uint8_t>& bytes,
+                         const std::vector<ExternalRun>& runs);
 
 // Reads what ByteWriter wrote. A read past the end sets a sticky failure and yields zeros, so a
 // decoder checks ok() once at the end, or before it uses a count to size anything.
