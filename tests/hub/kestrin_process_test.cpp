@@ -165,13 +165,9 @@ class KestrinProcessTest : public ::testing::Test {
     CoInitialize(nullptr);
   }
 
-  void TearDown() override {
-    CoUninitialize();
-    // Hubs outlive their clients by design; end every one this test started.
-    for (pid_t pid : HubPids()) {
-      kill(pid, SIGKILL);
-    }
-  }
+  // Hubs outlive their clients by design: the machine ends every process it still runs when
+  // it goes, after the test, whether it passed or not.
+  void TearDown() override { CoUninitialize(); }
 
   int RunProgram(const std::vector<std::string>& arguments) {
     Process process = Spawn(m_machine.Host(kProgram), arguments, m_machine.root());
