@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/process_temp_root.h"
 
 namespace plat {
@@ -27,7 +29,7 @@ void RemoveTree(const std::string& path) {
 }
 
 TempMachine::TempMachine(MachineServices services, const std::string& settings)
-    : m_root(MakeTempFolder("vexa-machine-")) {
+    : m_root(MakeTempFolder("vexa-machine-")), m_owner_pid(::getpid()) {
   if (!settings.empty()) {
     std::ofstream(m_root + "/machine.ini") << settings;
   }
@@ -41,6 +43,13 @@ TempMachine::TempMachine(MachineServices services, const std::string& settings)
 }
 
 TempMachine::~TempMachine() {
+  // Servers outlive their clients by design, and a failed test may leave any program of its
+  // machine running; none may outlive the machine. A forked child leaves its parent's alone.
+  if (::getpid() == m_owner_pid) {
+    for (pid_t pid : EndMachineProcesses(m_root)) {
+      ADD_FAILURE() << "process " << pid << " of machine " << m_root << " cannot be ended";
+    }
+  }
   m_scope.reset();
   m_machine.reset();
   RemoveTree(m_root);

@@ -1,6 +1,9 @@
 // A fresh emulated machine in a temporary folder, made current for the object's lifetime and
-// deleted afterwards. Every test that touches the machine makes its own.
+// deleted afterwards, after every process still running on it has been killed (see
+// machine_processes.h). Every test that touches the machine makes its own.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -25,6 +28,7 @@ class TempMachine {
 
  private:
   std::string m_root;
+  pid_t m_owner_pid;
   std::unique_ptr<Machine> m_machine;
   std::unique_ptr<ScopedMachine> m_scope;
 };

@@ -1,7 +1,6 @@
 // The channel fixture: machine, hub installation, restores, calls by name.
 #include "tests/channel/channel_fixture.h"
 
-#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,10 +52,7 @@ ChannelFixture::~ChannelFixture() {
   m_state.hub.ReleaseVexa();
   m_state.hub.ReleaseJabber();
   CoUninitialize();
-  // Hubs outlive their clients by design; end every one this test started.
-  for (int pid : HubPids()) {
-    kill(pid, SIGKILL);
-  }
+  // Hubs outlive their clients by design; the machine ends them when it goes.
 }
 
 void ChannelFixture::InstallHub(bool with_engine) {

@@ -57,15 +57,9 @@ class ComServerTest : public ::testing::Test {
     RegCloseKey(key);
   }
 
-  void TearDown() override {
-    CoUninitialize();
-    // Servers outlive their clients by design; end every one this test started.
-    std::ifstream starts(m_machine.Host("C:\\comtest\\starts.log"));
-    long pid = 0;
-    while (starts >> pid) {
-      kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-  }
+  // Servers outlive their clients by design: the machine ends every process it still runs
+  // when it goes, after the test, whether it passed or not.
+  void TearDown() override { CoUninitialize(); }
 
   std::vector<long> ServerStarts() {
     std::ifstream starts(m_machine.Host("C:\\comtest\\starts.log"));

@@ -1,6 +1,6 @@
 // A local server against clients that misbehave on purpose: one that never reads its replies,
 // more connections than the server allows or than it has descriptors for, partial frames that
-// would make it hold too much, and a peer of another user. Each runs against the real test server
+// would make it hold too much or that are never finished, and a peer of another user. Each runs against the real test server
 // program while a well-behaved client of this process checks that the server still serves.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -192,31 +192,73 @@ TEST_F(HostileClientTest, RunningOutOfDescriptorsNeitherSpinsNorStopsTheServer) 
   EXPECT_EQ(ServerPid(after.get()), pid);
 }
 
-TEST_F(HostileClientTest, PartialFramesBeyondTheBufferCapAreDropped) {
-  ASSERT_TRUE(m_machine.machine().SetSetting("com", "MaxBufferedBytes", "8388608").ok());
+struct PartialSender {
+  std::size_t sent_kib;  // of a frame of 6 MiB
+  bool dropped;
+};
+
+struct BufferLimitCase {
+  const char* name;
+  const char* max_buffered_bytes;
+  const char* share_bytes;
+  std::vector<PartialSender> senders;  // in the order they send
+};
+
+class BufferLimitTest : public HostileClientTest,
+                        public ::testing::WithParamInterface<BufferLimitCase> {};
+
+TEST_P(BufferLimitTest, PartialFramesAreChargedAsSentAndTheLargestHolderGoes) {
+  const BufferLimitCase& c = GetParam();
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "MaxBufferedBytes", c.max_buffered_bytes).ok());
+  ASSERT_TRUE(
+      m_machine.machine().SetSetting("com", "MaxBufferedBytesPerConnection", c.share_bytes).ok());
   ComPtr<IDispatch> object = Create();
   ASSERT_TRUE(object);
-  // Each announces a frame of 3 MiB and sends 2 MiB of it: the server can hold two of them.
   wire::ByteWriter header;
-  header.U32(3 * 1024 * 1024);
+  header.U32(6 * 1024 * 1024);
   header.U16(static_cast<std::uint16_t>(wire::MessageKind::Invoke));
   header.U16(0);
-  std::vector<std::uint8_t> part = header.bytes();
-  part.resize(part.size() + 2 * 1024 * 1024, 0x55);
-  std::vector<std::unique_ptr<LocalConnection>> senders;
-  for (int i = 0; i < 3; ++i) {
-    senders.push_back(ConnectRaw());
-    ASSERT_TRUE(senders.back());
+  std::vector<std::unique_ptr<LocalConnection>> connections;
+  for (const PartialSender& sender : c.senders) {
+    std::vector<std::uint8_t> part = header.bytes();
+    part.resize(part.size() + sender.sent_kib * 1024, 0x55);
+    connections.push_back(ConnectRaw());
+    ASSERT_TRUE(connections.back());
     // A sender already dropped fails here; the check below covers it.
-    static_cast<void>(senders.back()->SendBytes(part.data(), part.size(), clock(), Deadline()));
+    static_cast<void>(
+        connections.back()->SendBytes(part.data(), part.size(), clock(), Deadline()));
   }
-  std::vector<bool> dropped;
-  for (auto& sender : senders) {
+  for (std::size_t i = 0; i < connections.size(); ++i) {
     // A kept sender has nothing to read: a short wait tells it from a dropped one.
-    Result<wire::Frame> reply = sender->Receive(clock(), clock().MonotonicMicros() + 2000000);
-    dropped.push_back(reply.status().Is(kErrorHandleEof));
+    Result<wire::Frame> reply =
+        connections[i]->Receive(clock(), clock().MonotonicMicros() + 2000000);
+    EXPECT_EQ(reply.status().Is(kErrorHandleEof), c.senders[i].dropped) << "sender " << i;
   }
-  EXPECT_EQ(dropped, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(CallForLong(object.get(), kDispidObjectCount), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BufferLimitTest,
+    ::testing::Values(
+        // 8 MiB in all: the last sender takes the server past it, and the first, who holds
+        // the most, goes instead of it.
+        BufferLimitCase{"TheLargestGoesNotTheNewcomer", "8388608", "8388608",
+                        {{3584, true}, {2560, false}, {2560, false}}},
+        // A share of 4 MiB each: the one who sends more goes, though the server has room.
+        BufferLimitCase{"OneOverItsShareGoes", "67108864", "4194304",
+                        {{5120, true}, {3584, false}}}),
+    [](const ::testing::TestParamInfo<BufferLimitCase>& param) { return param.param.name; });
+
+TEST_F(HostileClientTest, AFrameThatDoesNotCompleteInTimeDropsItsSender) {
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "FrameTimeoutMs", "200").ok());
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  std::unique_ptr<LocalConnection> slow = ConnectRaw();
+  ASSERT_TRUE(slow);
+  std::vector<std::uint8_t> call = ExchangeFrame(16);
+  ASSERT_TRUE(slow->SendBytes(call.data(), call.size() - 1, clock(), Deadline()).ok());
+  Result<wire::Frame> end = slow->Receive(clock(), Deadline());
+  EXPECT_TRUE(end.status().Is(kErrorHandleEof)) << end.status().ToString();
   EXPECT_EQ(CallForLong(object.get(), kDispidObjectCount), 1);
 }
 

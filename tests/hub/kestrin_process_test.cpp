@@ -27,7 +27,9 @@
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/local/activation.h"
+#include "platform/com/local/connection.h"
 #include "platform/com/local/server.h"
+#include "platform/com/local/wire.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/eventually.h"
 #include "platform/testing/temp_machine.h"
@@ -163,13 +165,9 @@ class KestrinProcessTest : public ::testing::Test {
     CoInitialize(nullptr);
   }
 
-  void TearDown() override {
-    CoUninitialize();
-    // Hubs outlive their clients by design; end every one this test started.
-    for (pid_t pid : HubPids()) {
-      kill(pid, SIGKILL);
-    }
-  }
+  // Hubs outlive their clients by design: the machine ends every process it still runs when
+  // it goes, after the test, whether it passed or not.
+  void TearDown() override { CoUninitialize(); }
 
   int RunProgram(const std::vector<std::string>& arguments) {
     Process process = Spawn(m_machine.Host(kProgram), arguments, m_machine.root());
@@ -381,6 +379,45 @@ TEST_F(KestrinProcessTest, AnObjectCreatedAfterExitKestrinKeepsTheHubUntilItIsRe
   EXPECT_EQ(Call(late.get(), 3, {Reference(text), Reference(code)}), S_OK);
   late.Reset();
   EXPECT_TRUE(Eventually([&] { return HubPids().empty(); }));
+}
+
+TEST_F(KestrinProcessTest, ClientsThatAnnounceHugeFramesAndSendNothingLockNoOneOut) {
+  // The hub gives a frame a short time to complete.
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "FrameTimeoutMs", "300").ok());
+  ComPtr<IDispatch> vexa = Create(CLSID_Vexa);
+  ASSERT_TRUE(vexa);
+  const std::set<pid_t> hub = HubPids();
+  // Each sends the header of the largest frame (twice over what the hub may hold in all).
+  const std::string socket = LocalServerSocketPath(m_machine.machine().RunFolder(), CLSID_Vexa);
+  Clock& clock = m_machine.machine().clock();
+  std::uint8_t header[wire::kFrameHeaderBytes];
+  wire::EncodeFrameHeader(wire::MessageKind::Invoke, wire::kMaxFramePayloadBytes, header);
+  std::vector<std::unique_ptr<LocalConnection>> hogs;
+  for (int i = 0; i < 8; ++i) {
+    Result<std::unique_ptr<LocalConnection>> hog = LocalConnection::Connect(socket);
+    ASSERT_TRUE(hog.ok()) << hog.status().ToString();
+    ASSERT_TRUE(hog.value()->SendBytes(header, sizeof(header), clock,
+                                       clock.MonotonicMicros() + 5000000).ok());
+    hogs.push_back(std::move(hog.value()));
+  }
+
+  // A new client, and the one already there, are served at once: creation and calls fail if
+  // they wait a second.
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "ServerStartTimeoutMs", "1000").ok());
+  ASSERT_TRUE(m_machine.machine().SetSetting("com", "CallTimeoutMs", "1000").ok());
+  ComPtr<IDispatch> newcomer = Create(CLSID_Vexa);
+  ASSERT_TRUE(newcomer);
+  Variant users;
+  Variant code;
+  EXPECT_EQ(Call(newcomer.get(), 3, {Reference(users), Reference(code)}), S_OK);
+  EXPECT_EQ(Call(vexa.get(), 3, {Reference(users), Reference(code)}), S_OK);
+
+  // The hogs are dropped once their frames are overdue.
+  for (auto& hog : hogs) {
+    Result<wire::Frame> end = hog->Receive(clock, clock.MonotonicMicros() + 10000000);
+    EXPECT_TRUE(end.status().Is(kErrorHandleEof)) << end.status().ToString();
+  }
+  EXPECT_EQ(HubPids(), hub);
 }
 
 TEST_F(KestrinProcessTest, BadInputNeitherCrashesNorStopsTheHub) {

@@ -3,7 +3,6 @@
 // on a temporary machine, the portal on 127.0.0.1 over HTTPS, its login page run by the page
 // host, which logs in through the channel control and the hub started for it, the front-end
 // script of the demo answering the wizard, the update and the login dialog.
-#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +64,7 @@ class PortalRoadTest : public ::testing::Test {
   ~PortalRoadTest() override {
     plat::CoFreeUnusedLibraries();
     plat::CoUninitialize();
-    // The hub outlives the page by design; end the one the page started.
-    for (pid_t pid : HubPids()) {
-      kill(pid, SIGKILL);
-    }
+    // The hub outlives the page by design; the machine ends it when it goes.
     plat::testing::RemoveTree(m_release);
   }
 

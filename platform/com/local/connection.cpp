@@ -127,7 +127,7 @@ bool WaitReadable(int fd, Clock& clock, std::int64_t deadline_micros) {
   return WaitFor(fd, POLLIN, clock, deadline_micros);
 }
 
-LocalConnection::LocalConnection(int fd, ByteBudget* budget) : m_fd(fd), m_assembler(budget) {}
+LocalConnection::LocalConnection(int fd, ConnectionBudget* budget) : m_fd(fd), m_assembler(budget) {}
 
 LocalConnection::~LocalConnection() {
   if (m_fd >= 0) {
@@ -252,14 +252,14 @@ Status LocalConnection::SendBytes(const std::uint8_t* data, std::size_t n, Clock
 
 Status LocalConnection::ReadAvailable() {
   std::uint8_t staging[kStagingBytes];
-  std::size_t budget = kReadPerPassBytes;
-  while (budget > 0 && !m_assembler.failed()) {
-    // A long payload is read straight into its own buffer; headers and short frames through
-    // the staging buffer, several at a time.
-    std::size_t missing = 0;
-    std::uint8_t* tail = m_assembler.PayloadTail(&missing);
-    bool direct = tail != nullptr && missing >= kStagingBytes;
-    std::size_t wanted = direct ? std::min(missing, budget) : sizeof(staging);
+  std::size_t pass_left = kReadPerPassBytes;
+  while (pass_left > 0 && !m_assembler.failed()) {
+    // A long payload is read straight into its own buffer; headers, short frames and the start
+    // of a long one through the staging buffer, several at a time.
+    std::size_t room = 0;
+    std::uint8_t* tail = m_assembler.PayloadTail(&room);
+    bool direct = tail != nullptr && room >= kStagingBytes;
+    std::size_t wanted = direct ? std::min(room, pass_left) : sizeof(staging);
     ssize_t rc = recv(m_fd, direct ? tail : staging, wanted, MSG_DONTWAIT);
     if (rc > 0) {
       auto got = static_cast<std::size_t>(rc);
@@ -271,7 +271,7 @@ Status LocalConnection::ReadAvailable() {
       if (got < wanted) {
         return Status::Ok();
       }
-      budget -= std::min(budget, got);
+      pass_left -= std::min(pass_left, got);
       continue;
     }
     if (rc == 0) {
@@ -356,7 +356,7 @@ Result<std::unique_ptr<LocalListener>> LocalListener::Listen(const std::string& 
   return listener;
 }
 
-Result<std::unique_ptr<LocalConnection>> LocalListener::Accept(ByteBudget* budget) {
+Result<std::unique_ptr<LocalConnection>> LocalListener::Accept(ConnectionBudget* budget) {
   for (;;) {
     int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {

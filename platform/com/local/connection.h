@@ -23,9 +23,9 @@ constexpr WinError kRpcServerUnavailable = 1722;
 // server's connection thread receives while only its apartment thread sends).
 class LocalConnection {
  public:
-  // Takes ownership of a connected socket. budget: where the payloads of frames received are
-  // taken from (a server's connections share one), or null for no limit but the frame size.
-  explicit LocalConnection(int fd, ByteBudget* budget = nullptr);
+  // Takes ownership of a connected socket. budget: what the payloads of frames received are
+  // charged to (a server connection's part of the server's budget), or null.
+  explicit LocalConnection(int fd, ConnectionBudget* budget = nullptr);
   ~LocalConnection();
   LocalConnection(const LocalConnection&) = delete;
   LocalConnection& operator=(const LocalConnection&) = delete;
@@ -56,8 +56,7 @@ class LocalConnection {
 
   // For an event loop that polls fd(): reads what has arrived without waiting (at most a few MiB,
   // so that one busy peer does not starve the others). kErrorHandleEof at end of stream; OK
-  // otherwise (also when nothing was there). A malformed or over-budget frame is reported by
-  // NextBufferedFrame.
+  // otherwise (also when nothing was there). A malformed frame is reported by NextBufferedFrame.
   Status ReadAvailable();
   // The next buffered frame; kErrorMoreData when none is whole yet.
   Result<wire::Frame> NextBufferedFrame() { return m_assembler.Next(); }
@@ -65,6 +64,12 @@ class LocalConnection {
   void RecyclePayload(std::vector<std::uint8_t> payload) {
     m_assembler.Recycle(std::move(payload));
   }
+  // Frees what has been received and not handed out, and reads nothing more: the connection is
+  // being dropped. Same thread as ReadAvailable.
+  void DiscardReceived() { m_assembler.Discard(); }
+  // Bytes of a frame begun and not yet whole, and the count of frames made whole so far.
+  std::size_t partial_frame_bytes() const { return m_assembler.pending_bytes(); }
+  std::uint64_t frames_received() const { return m_assembler.frames_finished(); }
 
   int fd() const { return m_fd; }
 
@@ -85,11 +90,11 @@ class LocalListener {
   // still accepts on it, else the stale file (left by a server that died) is replaced.
   static Result<std::unique_ptr<LocalListener>> Listen(const std::string& socket_path,
                                                        FileSystem& fs);
-  // Accepts one pending connection without waiting; its frames' payloads come from budget (may
-  // be null). kErrorNoMoreItems when none is pending; kErrorAccessDenied when the peer runs as
+  // Accepts one pending connection without waiting; its frames' payloads are charged to budget
+  // (may be null; must outlive the connection). kErrorNoMoreItems when none is pending; kErrorAccessDenied when the peer runs as
   // another user (its connection is closed at once; call again for the next);
   // kErrorTooManyOpenFiles when the process has no descriptor left for it.
-  Result<std::unique_ptr<LocalConnection>> Accept(ByteBudget* budget = nullptr);
+  Result<std::unique_ptr<LocalConnection>> Accept(ConnectionBudget* budget = nullptr);
 
   int fd() const { return m_fd; }
   const std::string& path() const { return m_path; }

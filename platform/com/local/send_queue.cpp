@@ -9,7 +9,7 @@
 
 namespace plat {
 
-SendQueue::SendQueue(int fd, ByteBudget& budget, std::size_t limit_bytes)
+SendQueue::SendQueue(int fd, ConnectionBudget& budget, std::size_t limit_bytes)
     : m_fd(fd), m_budget(budget), m_limit_bytes(limit_bytes) {}
 
 SendQueue::~SendQueue() { Clear(); }
@@ -23,9 +23,7 @@ Status SendQueue::Push(wire::MessageKind kind, std::vector<std::uint8_t> payload
                          "client does not read its replies: " +
                              std::to_string(m_pending_bytes + size) + " bytes would wait");
   }
-  if (!m_budget.TryTake(size)) {
-    return Status::Error(kErrorNotEnoughMemory, "reply would pass the server's buffer limit");
-  }
+  m_budget.Take(size);
   if (m_frames.empty()) {
     m_waiting_since_micros = now_micros;
   }

@@ -19,16 +19,19 @@ namespace plat {
 // Thread-safe: one mutex orders the apartment's pushes and the connection thread's flushes.
 class SendQueue {
  public:
-  // fd: the connection's socket (not owned). budget: the server's, where queued bytes are taken
-  // from. limit_bytes: the most this connection may have waiting.
-  SendQueue(int fd, ByteBudget& budget, std::size_t limit_bytes);
+  // fd: the connection's socket (not owned). budget: the connection's part of the server's
+  // budget, which queued bytes are charged to. limit_bytes: the most this connection may have
+  // waiting.
+  SendQueue(int fd, ConnectionBudget& budget, std::size_t limit_bytes);
   ~SendQueue();
   SendQueue(const SendQueue&) = delete;
   SendQueue& operator=(const SendQueue&) = delete;
 
   // Queues a frame and writes what the socket takes now. now_micros: the clock's monotonic time.
   // kErrorHandleEof when the peer has gone; kErrorNotEnoughMemory when the frame would pass the
-  // connection's limit or the server's budget (nothing is queued: the caller drops the client).
+  // connection's limit (nothing is queued: the caller drops the client). The reply is built
+  // already, so it is charged even past the server's budget; the server then drops whoever
+  // holds the most.
   Status Push(wire::MessageKind kind, std::vector<std::uint8_t> payload,
               std::int64_t now_micros);
   // Writes what the socket takes now (the connection thread, when poll says it has room).
@@ -54,7 +57,7 @@ class SendQueue {
 
   mutable std::mutex m_mutex;
   const int m_fd;
-  ByteBudget& m_budget;
+  ConnectionBudget& m_budget;
   const std::size_t m_limit_bytes;
   std::deque<Outgoing> m_frames;
   std::size_t m_front_offset = 0;  // bytes of the front frame already written

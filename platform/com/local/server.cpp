@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,8 +41,13 @@ constexpr int kTimedPollSliceMs = 100;
 struct ServerLimits {
   std::size_t max_connections = 256;
   // Frames read and not yet served plus replies not yet sent, over all connections. One largest
-  // request and its reply must fit.
+  // request and its reply must fit. When it is passed, the connection holding the most goes.
   std::size_t max_buffered_bytes = 64u * 1024u * 1024u;
+  // What one connection may hold of it: a well-behaved client, whose calls wait for their
+  // replies, holds one request or one reply and the buffers kept for it.
+  std::size_t connection_share_bytes = 2 * (wire::kMaxFramePayloadBytes + wire::kFrameHeaderBytes);
+  // How long a frame may take from its first byte to its last.
+  std::int64_t frame_timeout_micros = 10LL * 1000 * 1000;
   // Replies waiting for one client.
   std::size_t reply_queue_limit_bytes = 2 * (wire::kMaxFramePayloadBytes + wire::kFrameHeaderBytes);
   // How long a client's replies may wait without the client taking any of them.
@@ -52,31 +60,67 @@ std::size_t PositiveSetting(const MachineSettings& settings, const char* key,
   return value > 0 ? static_cast<std::size_t>(value) : fallback;
 }
 
+std::int64_t PositiveMicrosSetting(const MachineSettings& settings, const char* key_ms,
+                                   std::int64_t fallback_micros) {
+  return static_cast<std::int64_t>(PositiveSetting(
+             settings, key_ms, static_cast<std::size_t>(fallback_micros / 1000))) *
+         1000;
+}
+
 ServerLimits ReadLimits(const MachineSettings& settings) {
   ServerLimits limits;
   limits.max_connections = PositiveSetting(settings, "MaxConnections", limits.max_connections);
   limits.max_buffered_bytes =
       PositiveSetting(settings, "MaxBufferedBytes", limits.max_buffered_bytes);
+  limits.connection_share_bytes =
+      std::min(limits.max_buffered_bytes,
+               PositiveSetting(settings, "MaxBufferedBytesPerConnection",
+                               limits.connection_share_bytes));
+  limits.frame_timeout_micros =
+      PositiveMicrosSetting(settings, "FrameTimeoutMs", limits.frame_timeout_micros);
   limits.reply_queue_limit_bytes =
       PositiveSetting(settings, "ReplyQueueLimitBytes", limits.reply_queue_limit_bytes);
   limits.reply_stall_timeout_micros =
-      static_cast<std::int64_t>(PositiveSetting(
-          settings, "ReplyStallTimeoutMs",
-          static_cast<std::size_t>(limits.reply_stall_timeout_micros / 1000))) *
-      1000;
+      PositiveMicrosSetting(settings, "ReplyStallTimeoutMs", limits.reply_stall_timeout_micros);
   return limits;
 }
 
-// What one client holds. The object side is the apartment thread's; the connection's reads are
-// the connection thread's; the send queue has its own lock.
+// What one client holds. The object side is the apartment thread's; the connection's reads and
+// the frame timing are the connection thread's; the send queue and the posted frames have their
+// own locks.
 struct ClientState {
-  std::shared_ptr<ByteBudget> budget;  // first: outlives the connection and queue that use it
+  ~ClientState() { ClearPosted(); }
+  // Gives back and frees the frames the apartment has not taken yet.
+  void ClearPosted() {
+    std::lock_guard<std::mutex> lock(posted_mutex);
+    for (const wire::Frame& frame : posted) {
+      account->Give(frame.payload.size());
+    }
+    posted.clear();
+  }
+
+  // First: they outlive the connection, queue and frames charged to them.
+  std::shared_ptr<ByteBudget> budget;
+  std::unique_ptr<ConnectionBudget> account;
   std::unique_ptr<LocalConnection> connection;
   std::unique_ptr<SendQueue> replies;
+  // Frames read and waiting for the apartment, which takes them one at a time in order.
+  std::mutex posted_mutex;
+  std::deque<wire::Frame> posted;
   ComPtr<IUnknown> object;
   ComPtr<IDispatch> dispatch;
   TypeDescription description;
-  bool dropped = false;
+  std::atomic<bool> dropped{false};
+  // Since when a frame has been arriving (0: none is), and the frames received when that was
+  // last looked at, by which a frame that began after another ended is told apart.
+  std::int64_t frame_started_micros = 0;
+  std::uint64_t frames_seen = 0;
+};
+
+// A reply made by the apartment for a client.
+struct Answer {
+  wire::MessageKind kind;
+  std::vector<std::uint8_t> payload;
 };
 
 struct Exposed {
@@ -110,7 +154,20 @@ class LocalServerHost {
   void AcceptPending(LocalListener& listener, std::size_t connected,
                      std::vector<std::shared_ptr<ClientState>>& accepted);
   int PollTimeoutMs(const std::vector<std::shared_ptr<ClientState>>& clients);
-  void Serve(const std::shared_ptr<ClientState>& client, const wire::Frame& frame);
+  // Connection thread: writes and reads what the client's socket has room or bytes for (events:
+  // poll's), hands whole frames over to client->posted (counted in *arrived), and checks the
+  // client's share and deadlines. An error drops the client.
+  Status Pump(ClientState& client, short events, std::int64_t now, std::size_t* arrived);
+  // Connection thread, m_mutex held: ends a client at once, freeing all it holds but the frame
+  // in service, and hands the release of its object to the apartment.
+  void Discard(const std::shared_ptr<ClientState>& client);
+  // Connection thread, m_mutex held: while the buffers held pass the limit, discards the client
+  // holding the most.
+  void EnforceBudget();
+  // Apartment: serves the client's oldest posted frame.
+  void ServeNext(const std::shared_ptr<ClientState>& client);
+  std::optional<Answer> Serve(const std::shared_ptr<ClientState>& client,
+                              const wire::Frame& frame);
   void Drop(const std::shared_ptr<ClientState>& client, const std::string& why);
   void Release(const std::shared_ptr<ClientState>& client);
   void Reply(const std::shared_ptr<ClientState>& client, wire::MessageKind kind,
@@ -219,7 +276,10 @@ void LocalServerHost::Wake() {
 void LocalServerHost::AcceptPending(LocalListener& listener, std::size_t connected,
                                     std::vector<std::shared_ptr<ClientState>>& accepted) {
   for (;;) {
-    Result<std::unique_ptr<LocalConnection>> connection = listener.Accept(m_budget.get());
+    // Declared before the connection, which is charged to it, so that it outlives it.
+    auto account =
+        std::make_unique<ConnectionBudget>(*m_budget, m_limits.connection_share_bytes);
+    Result<std::unique_ptr<LocalConnection>> connection = listener.Accept(account.get());
     if (connection.ok()) {
       if (connected + accepted.size() >= m_limits.max_connections) {
         // Closed at once: the client's creation fails instead of waiting in the backlog.
@@ -229,8 +289,9 @@ void LocalServerHost::AcceptPending(LocalListener& listener, std::size_t connect
       }
       auto client = std::make_shared<ClientState>();
       client->budget = m_budget;
+      client->account = std::move(account);
       client->connection = std::move(connection.value());
-      client->replies = std::make_unique<SendQueue>(client->connection->fd(), *m_budget,
+      client->replies = std::make_unique<SendQueue>(client->connection->fd(), *client->account,
                                                     m_limits.reply_queue_limit_bytes);
       accepted.push_back(std::move(client));
       continue;
@@ -252,11 +313,59 @@ void LocalServerHost::AcceptPending(LocalListener& listener, std::size_t connect
 int LocalServerHost::PollTimeoutMs(const std::vector<std::shared_ptr<ClientState>>& clients) {
   bool timed = m_accept_resume_micros != 0;
   for (const auto& client : clients) {
-    timed = timed || client->replies->pending_bytes() > 0;
+    timed = timed || client->replies->pending_bytes() > 0 || client->frame_started_micros != 0;
   }
   // Otherwise the connection thread waits for the next event without a deadline: it is the
   // server's idle state, and Stop() wakes it.
   return timed ? kTimedPollSliceMs : -1;
+}
+
+Status LocalServerHost::Pump(ClientState& client, short events, std::int64_t now,
+                             std::size_t* arrived) {
+  *arrived = 0;
+  Status state = Status::Ok();
+  if ((events & POLLOUT) != 0) {
+    state = client.replies->Flush(now);
+  }
+  if (state.ok() && client.replies->pending_bytes() > 0 &&
+      now - client.replies->waiting_since_micros() > m_limits.reply_stall_timeout_micros) {
+    state = Status::Error(kWaitTimeout, "client has not read its replies in time");
+  }
+  if (state.ok() && (events & ~POLLOUT) != 0) {
+    state = client.connection->ReadAvailable();
+    for (;;) {
+      Result<wire::Frame> frame = client.connection->NextBufferedFrame();
+      if (!frame.ok()) {
+        if (state.ok() && !frame.status().Is(kErrorMoreData)) {
+          state = frame.status();
+        }
+        break;
+      }
+      std::lock_guard<std::mutex> lock(client.posted_mutex);
+      client.posted.push_back(std::move(frame.value()));
+      ++*arrived;
+    }
+  }
+  PLAT_RETURN_IF_ERROR(state);
+  if (client.account->over_share()) {
+    return Status::Error(kErrorNotEnoughMemory,
+                         "client holds " + std::to_string(client.account->held_bytes()) +
+                             " bytes, more than its share of the server's buffers");
+  }
+  // A frame is timed from the pass that saw its first bytes; one that began after another
+  // ended in the same pass starts now.
+  const std::uint64_t received = client.connection->frames_received();
+  if (client.connection->partial_frame_bytes() == 0) {
+    client.frame_started_micros = 0;
+  } else if (client.frame_started_micros == 0 || received != client.frames_seen) {
+    client.frame_started_micros = now;
+  }
+  client.frames_seen = received;
+  if (client.frame_started_micros != 0 &&
+      now - client.frame_started_micros > m_limits.frame_timeout_micros) {
+    return Status::Error(kWaitTimeout, "client has not completed its frame in time");
+  }
+  return Status::Ok();
 }
 
 void LocalServerHost::ThreadMain() {
@@ -315,64 +424,87 @@ void LocalServerHost::ThreadMain() {
     // objects released.
     now = m_clock->MonotonicMicros();
     std::vector<std::shared_ptr<ClientState>> gone;
-    std::vector<std::pair<std::shared_ptr<ClientState>, std::vector<wire::Frame>>> arrived;
+    std::vector<std::pair<std::shared_ptr<ClientState>, std::size_t>> arrived;
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      const std::shared_ptr<ClientState>& client = clients[i];
-      const pollfd& entry = fds[1 + listeners.size() + i];
-      Status state = Status::Ok();
-      if ((entry.revents & POLLOUT) != 0) {
-        state = client->replies->Flush(now);
-      }
-      if (state.ok() && client->replies->pending_bytes() > 0 &&
-          now - client->replies->waiting_since_micros() > m_limits.reply_stall_timeout_micros) {
-        state = Status::Error(kWaitTimeout, "client has not read its replies in time");
-      }
-      std::vector<wire::Frame> frames;
-      if (state.ok() && (entry.revents & ~POLLOUT) != 0) {
-        state = client->connection->ReadAvailable();
-        for (;;) {
-          Result<wire::Frame> frame = client->connection->NextBufferedFrame();
-          if (!frame.ok()) {
-            if (!frame.status().Is(kErrorMoreData)) {
-              state = frame.status();
-            }
-            break;
-          }
-          frames.push_back(std::move(frame.value()));
-        }
-      }
+      std::size_t frames = 0;
+      Status state = Pump(*clients[i], fds[1 + listeners.size() + i].revents, now, &frames);
       if (!state.ok()) {
         if (!state.Is(kErrorHandleEof)) {
           std::fprintf(stderr, "local server: dropping a client: %s\n", state.ToString().c_str());
         }
-        // What it sent last has no one left to answer.
-        for (const wire::Frame& frame : frames) {
-          client->budget->Give(frame.payload.size());
-        }
-        gone.push_back(client);
-      } else if (!frames.empty()) {
-        arrived.emplace_back(client, std::move(frames));
+        gone.push_back(clients[i]);
+      } else if (frames > 0) {
+        arrived.emplace_back(clients[i], frames);
       }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& client : gone) {
-      m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
-      shutdown(client->connection->fd(), SHUT_RDWR);
-      client->replies->Clear();
-      apartment().Post([this, client] { Release(client); });
+      Discard(client);
     }
     for (auto& entry : arrived) {
-      for (wire::Frame& frame : entry.second) {
-        auto shared_frame = std::make_shared<wire::Frame>(std::move(frame));
-        std::shared_ptr<ClientState> client = entry.first;
-        apartment().Post([this, client, shared_frame] {
-          Serve(client, *shared_frame);
-          client->budget->Give(shared_frame->payload.size());
-          client->connection->RecyclePayload(std::move(shared_frame->payload));
-        });
+      std::shared_ptr<ClientState> client = entry.first;
+      for (std::size_t i = 0; i < entry.second; ++i) {
+        apartment().Post([this, client] { ServeNext(client); });
       }
     }
     m_clients.insert(m_clients.end(), accepted.begin(), accepted.end());
+    EnforceBudget();
+  }
+}
+
+void LocalServerHost::Discard(const std::shared_ptr<ClientState>& client) {
+  m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+  client->dropped = true;
+  shutdown(client->connection->fd(), SHUT_RDWR);
+  // No one is left to answer: what it sent and what was meant for it go now, not when the
+  // apartment gets round to it.
+  client->connection->DiscardReceived();
+  client->ClearPosted();
+  client->replies->Clear();
+  apartment().Post([this, client] { Release(client); });
+}
+
+void LocalServerHost::EnforceBudget() {
+  while (m_budget->over_limit()) {
+    std::shared_ptr<ClientState> largest;
+    for (const auto& client : m_clients) {
+      if (!largest || client->account->held_bytes() > largest->account->held_bytes()) {
+        largest = client;
+      }
+    }
+    if (!largest || largest->account->held_bytes() == 0) {
+      return;  // what is left is being served or written, and goes when it is done
+    }
+    std::fprintf(stderr,
+                 "local server: dropping a client: the server's buffers hold %zu bytes, over "
+                 "their limit, and it holds the most (%zu)\n",
+                 m_budget->held_bytes(), largest->account->held_bytes());
+    Discard(largest);
+  }
+}
+
+void LocalServerHost::ServeNext(const std::shared_ptr<ClientState>& client) {
+  wire::Frame frame;
+  {
+    std::lock_guard<std::mutex> lock(client->posted_mutex);
+    if (client->posted.empty()) {
+      return;  // discarded with its client
+    }
+    frame = std::move(client->posted.front());
+    client->posted.pop_front();
+  }
+  std::optional<Answer> answer;
+  if (!client->dropped) {
+    answer = Serve(client, frame);
+  }
+  // The request is given back before its reply is queued: the client may send its next one as
+  // soon as it has the reply, and must then not be charged for both.
+  client->account->Give(frame.payload.size());
+  if (!client->dropped) {
+    client->connection->RecyclePayload(std::move(frame.payload));
+  }
+  if (answer) {
+    Reply(client, answer->kind, std::move(answer->payload));
   }
 }
 
@@ -383,8 +515,8 @@ void LocalServerHost::Reply(const std::shared_ptr<ClientState>& client, wire::Me
     Drop(client, queued.ToString());
     return;
   }
-  if (client->replies->pending_bytes() > 0) {
-    Wake();  // the connection thread writes the rest when the client reads
+  if (client->replies->pending_bytes() > 0 || m_budget->over_limit()) {
+    Wake();  // the connection thread writes the rest when the client reads, or makes room
   }
 }
 
@@ -411,17 +543,15 @@ void LocalServerHost::Release(const std::shared_ptr<ClientState>& client) {
   }
 }
 
-void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, const wire::Frame& frame) {
-  if (client->dropped) {
-    return;
-  }
+std::optional<Answer> LocalServerHost::Serve(const std::shared_ptr<ClientState>& client,
+                                             const wire::Frame& frame) {
   wire::ByteReader reader(frame.payload);
   if (frame.kind == wire::MessageKind::CreateInstance) {
     CLSID clsid = ReadGuid(reader);
     IID iid = ReadGuid(reader);
     if (!reader.ok() || !reader.at_end() || client->object) {
       Drop(client, "malformed creation request");
-      return;
+      return std::nullopt;
     }
     HRESULT hr = S_OK;
     ComPtr<IClassFactory> factory;
@@ -455,19 +585,18 @@ void LocalServerHost::Serve(const std::shared_ptr<ClientState>& client, const wi
       client->description = std::move(description);
       ++m_object_count;
     }
-    Reply(client, wire::MessageKind::CreateInstanceReply, std::move(writer.bytes()));
-    return;
+    return Answer{wire::MessageKind::CreateInstanceReply, std::move(writer.bytes())};
   }
   if (frame.kind == wire::MessageKind::Invoke && client->dispatch) {
     std::vector<std::uint8_t> reply = client->replies->TakeSpare();
     if (!ServeInvokeRequest(client->dispatch.get(), client->description, frame.payload, &reply)) {
       Drop(client, "malformed call request");
-      return;
+      return std::nullopt;
     }
-    Reply(client, wire::MessageKind::InvokeReply, std::move(reply));
-    return;
+    return Answer{wire::MessageKind::InvokeReply, std::move(reply)};
   }
   Drop(client, "unexpected message kind " + std::to_string(static_cast<int>(frame.kind)));
+  return std::nullopt;
 }
 
 }  // namespace

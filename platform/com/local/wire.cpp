@@ -40,16 +40,29 @@ std::vector<std::uint8_t> EncodeFrame(MessageKind kind, const std::vector<std::u
   return frame;
 }
 
-FrameAssembler::~FrameAssembler() {
-  if (m_budget == nullptr) {
-    return;
-  }
-  m_budget->Give(m_spare.capacity());
-  if (m_in_payload) {
-    m_budget->Give(m_current.payload.size());
-  }
+FrameAssembler::~FrameAssembler() { Discard(); }
+
+void FrameAssembler::Discard() {
+  std::size_t held = m_payload_filled;
   for (const Frame& frame : m_ready) {
-    m_budget->Give(frame.payload.size());
+    held += frame.payload.size();
+  }
+  m_ready.clear();
+  m_current = Frame{};
+  m_in_payload = false;
+  m_header_filled = 0;
+  m_payload_filled = 0;
+  m_payload_length = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_spare_mutex);
+    held += m_spare.capacity();
+    std::vector<std::uint8_t>().swap(m_spare);
+  }
+  if (m_budget != nullptr) {
+    m_budget->Give(held);
+  }
+  if (m_failure.ok()) {
+    m_failure = Status::Error(kErrorHandleEof, "connection dropped");
   }
 }
 
@@ -66,10 +79,11 @@ void FrameAssembler::Append(const std::uint8_t* data, std::size_t n) {
       }
       continue;
     }
-    std::size_t missing = 0;
-    std::uint8_t* tail = PayloadTail(&missing);
-    std::size_t take = std::min(n, missing);
-    std::memcpy(tail, data, take);
+    std::size_t take = std::min(n, m_payload_length - m_payload_filled);
+    if (m_current.payload.size() < m_payload_filled + take) {
+      m_current.payload.resize(m_payload_filled + take);
+    }
+    std::memcpy(m_current.payload.data() + m_payload_filled, data, take);
     CommitPayload(take);
     data += take;
     n -= take;
@@ -88,47 +102,60 @@ void FrameAssembler::StartPayload() {
     m_failure = Status::Error(kErrorInvalidData, "frame of unknown kind " + std::to_string(kind));
   } else if (reserved != 0) {
     m_failure = Status::Error(kErrorInvalidData, "frame with reserved bits set");
-  } else if (m_budget != nullptr && !m_budget->TryTake(length)) {
-    m_failure = Status::Error(kErrorNotEnoughMemory,
-                              "frame of " + std::to_string(length) +
-                                  " bytes would pass the server's buffer limit");
   }
   if (!m_failure.ok()) {
     return;
   }
   m_current.kind = static_cast<MessageKind>(kind);
+  m_payload_length = length;
+  m_payload_filled = 0;
+  m_in_payload = true;
   if (length >= kMinRecycledBytes) {
     std::lock_guard<std::mutex> lock(m_spare_mutex);
     if (m_spare.capacity() >= length) {
-      m_current.payload.swap(m_spare);
+      // The kept buffer was charged as such; from now on the bytes that arrive in it are.
       if (m_budget != nullptr) {
-        m_budget->Give(m_current.payload.capacity());
+        m_budget->Give(m_spare.capacity());
       }
+      m_current.payload.swap(m_spare);
+      // A recycled buffer keeps its old size, so shrinking it to this frame writes nothing.
+      m_current.payload.resize(length);
     }
   }
-  // A recycled buffer keeps its old size, so shrinking it to this frame writes nothing.
-  m_current.payload.resize(length);
-  m_payload_filled = 0;
-  m_in_payload = true;
   if (length == 0) {
     FinishFrame();
   }
 }
 
-std::uint8_t* FrameAssembler::PayloadTail(std::size_t* missing) {
+std::uint8_t* FrameAssembler::PayloadTail(std::size_t* room) {
+  *room = 0;
   if (!m_in_payload || !m_failure.ok()) {
-    *missing = 0;
     return nullptr;
   }
-  *missing = m_current.payload.size() - m_payload_filled;
+  if (m_current.payload.size() == m_payload_filled) {
+    // A buffer grows ahead of the bytes only once the peer has sent a good part of the frame,
+    // and then to at most twice what it has sent.
+    if (m_payload_filled < kMinRecycledBytes) {
+      return nullptr;
+    }
+    m_current.payload.resize(std::min(m_payload_length, 2 * m_payload_filled));
+  }
+  *room = m_current.payload.size() - m_payload_filled;
   return m_current.payload.data() + m_payload_filled;
 }
 
 void FrameAssembler::CommitPayload(std::size_t n) {
   m_payload_filled += n;
-  if (m_payload_filled == m_current.payload.size()) {
+  if (m_budget != nullptr) {
+    m_budget->Take(n);
+  }
+  if (m_payload_filled == m_payload_length) {
     FinishFrame();
   }
+}
+
+std::size_t FrameAssembler::PayloadMissing() const {
+  return m_in_payload ? m_payload_length - m_payload_filled : 0;
 }
 
 void FrameAssembler::FinishFrame() {
@@ -137,6 +164,8 @@ void FrameAssembler::FinishFrame() {
   m_in_payload = false;
   m_header_filled = 0;
   m_payload_filled = 0;
+  m_payload_length = 0;
+  ++m_frames_finished;
 }
 
 void FrameAssembler::Recycle(std::vector<std::uint8_t> buffer) {

@@ -53,49 +53,59 @@ void EncodeFrameHeader(MessageKind kind, std::size_t payload_bytes,
                        std::uint8_t (&header)[kFrameHeaderBytes]);
 
 // Collects bytes as they arrive and cuts them into frames. A partial frame is kept until the rest
-// arrives; once a header is read, the payload gets its own buffer of the announced size, which a
-// reader may fill straight from the socket (PayloadTail, CommitPayload). After an error (unknown
-// kind, reserved bits set, oversized length, a payload the budget cannot hold) the assembler
-// stays failed: the stream can no longer be trusted, so the caller closes the connection.
-// Frames already whole before the error are still handed out first.
+// arrives. A payload's buffer grows with the bytes that arrive, never to the size its header
+// announces before they are there: its memory stays within twice what the peer has sent, plus one
+// kept buffer. Once a payload has shown some length, a reader may fill it straight from the
+// socket (PayloadTail, CommitPayload). After an error (unknown kind, reserved bits set, oversized
+// length) the assembler stays failed: the stream can no longer be trusted, so the caller closes
+// the connection. Frames already whole before the error are still handed out first.
 class FrameAssembler {
  public:
-  // budget: when set, each payload is taken from it as its header arrives (a frame that would
-  // exceed it fails the stream), and given back for frames the assembler still holds when it
-  // ends; a frame handed out by Next() stays taken until its receiver gives it back.
-  explicit FrameAssembler(ByteBudget* budget = nullptr) : m_budget(budget) {}
+  // budget: when set, the payload bytes received and the kept buffer are charged to it, and
+  // given back for what the assembler still holds when it ends or is discarded; a frame handed
+  // out by Next() stays charged until its receiver gives it back (its payload's size).
+  explicit FrameAssembler(ConnectionBudget* budget = nullptr) : m_budget(budget) {}
   ~FrameAssembler();
   FrameAssembler(const FrameAssembler&) = delete;
   FrameAssembler& operator=(const FrameAssembler&) = delete;
 
   void Append(const std::uint8_t* data, std::size_t n);
-  // Where the payload being read continues and how many bytes it still lacks (*missing); null
-  // when no payload is being read.
-  std::uint8_t* PayloadTail(std::size_t* missing);
-  // Records n bytes written at PayloadTail(). Requires: n <= *missing.
+  // Where the payload being read continues and how many bytes may be written there now (*room);
+  // null when no payload is being read, or when it has not yet earned a buffer of its own (then
+  // bytes go through Append).
+  std::uint8_t* PayloadTail(std::size_t* room);
+  // Records n bytes written at PayloadTail(). Requires: n <= *room.
   void CommitPayload(std::size_t n);
+  // Bytes the payload being read still lacks (0 when none is being read).
+  std::size_t PayloadMissing() const;
   // Gives a payload buffer back for a later long frame, so that long frames reuse memory instead
   // of each touching fresh pages. Kept only up to kMaxRecycledBytes and, with a budget, while the
   // budget has room for it. Thread-safe (the apartment gives back what the connection read).
   void Recycle(std::vector<std::uint8_t> buffer);
+  // Frees and gives back everything held (partial frame, whole frames not yet handed out, kept
+  // buffer) and fails the stream: its connection is being dropped.
+  void Discard();
   // A whole frame when one is buffered; kErrorMoreData when more bytes are needed;
-  // kErrorInvalidData for a malformed header, kErrorNotEnoughMemory for a payload over the
-  // budget (from then on every call fails).
+  // kErrorInvalidData for a malformed header (from then on every call fails).
   Result<Frame> Next();
   // Bytes held that do not yet make a whole frame.
   std::size_t pending_bytes() const { return m_header_filled + m_payload_filled; }
+  // Frames made whole so far: a reader tells from it that a new frame has begun.
+  std::uint64_t frames_finished() const { return m_frames_finished; }
   bool failed() const { return !m_failure.ok(); }
 
  private:
   void StartPayload();
   void FinishFrame();
 
-  ByteBudget* m_budget;
+  ConnectionBudget* m_budget;
   std::uint8_t m_header[kFrameHeaderBytes] = {};
   std::size_t m_header_filled = 0;
   bool m_in_payload = false;
   Frame m_current;
+  std::size_t m_payload_length = 0;  // announced by the header of the frame being read
   std::size_t m_payload_filled = 0;
+  std::uint64_t m_frames_finished = 0;
   std::deque<Frame> m_ready;
   Status m_failure;
   std::mutex m_spare_mutex;  // guards m_spare

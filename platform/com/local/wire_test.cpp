@@ -103,27 +103,28 @@ TEST(ByteReaderTest, CountsLargerThanThePayloadAreRefusedBeforeUse) {
   EXPECT_FALSE(reader.Bytes(out, 1));
 }
 
-TEST(WireFrameTest, PayloadsComeFromTheBudgetUntilTheirReceiverGivesThemBack) {
-  ByteBudget budget(10);
-  std::vector<std::uint8_t> six = EncodeFrame(MessageKind::Invoke, {1, 2, 3, 4, 5, 6});
+TEST(WireFrameTest, PayloadsAreChargedAsTheyArriveUntilTheirReceiverGivesThemBack) {
+  ByteBudget server(1024);
+  ConnectionBudget budget(server, 1024);
   {
-    FrameAssembler assembler(&budget);
-    assembler.Append(six.data(), six.size());
-    ASSERT_TRUE(assembler.Next().ok());
-    EXPECT_EQ(budget.held_bytes(), 6u);  // until the receiver has served the frame
-    // A second one would pass the limit while the first is held: the stream fails at its
-    // header, before any of its payload is kept.
-    assembler.Append(six.data(), kFrameHeaderBytes);
-    EXPECT_TRUE(assembler.Next().status().Is(kErrorNotEnoughMemory));
+    // A header announcing the largest frame costs nothing; the bytes that follow it do.
+    FrameAssembler announcing(&budget);
+    std::vector<std::uint8_t> bytes = Header(kMaxFramePayloadBytes, 3, 0);
+    bytes.insert(bytes.end(), {7, 7, 7});
+    announcing.Append(bytes.data(), bytes.size());
+    EXPECT_TRUE(announcing.Next().status().Is(kErrorMoreData));
+    EXPECT_EQ(budget.held_bytes(), 3u);
+
+    FrameAssembler whole(&budget);
+    std::vector<std::uint8_t> six = EncodeFrame(MessageKind::Invoke, {1, 2, 3, 4, 5, 6});
+    whole.Append(six.data(), six.size());
+    ASSERT_TRUE(whole.Next().ok());
+    EXPECT_EQ(budget.held_bytes(), 9u);  // the frame until its receiver has served it
     budget.Give(6);
   }
-  {
-    // An assembler that ends gives back the frame it was filling.
-    FrameAssembler assembler(&budget);
-    assembler.Append(six.data(), kFrameHeaderBytes + 1);
-    EXPECT_EQ(budget.held_bytes(), 6u);
-  }
+  // An assembler that ends gives back the frame it was filling.
   EXPECT_EQ(budget.held_bytes(), 0u);
+  EXPECT_EQ(server.held_bytes(), 0u);
 }
 
 }  // namespace
