@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smallest.h"
 #include "mailbutton/attachment_downloads.h"
 #include "mailbutton/testing/web_mail_server.h"
 #include "platform/machine/machine.h"
@@ -28,9 +29,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr std::uint64_t kBigBytes = 200ull << 20;
-constexpr int kSmallFiles = 100;
-constexpr std::uint64_t kSmallBytes = 1ull << 20;
 constexpr double kPeakLimitMb = 64;
 
 struct ProcessRun {
@@ -90,9 +88,9 @@ ProcessRun Median(const std::vector<std::string>& words, const std::string& mach
   return ProcessRun{times[times.size() / 2], peak_kb};
 }
 
-bool Report(const char* name, const ProcessRun& ours, const ProcessRun& curl) {
+bool Report(const std::string& name, const ProcessRun& ours, const ProcessRun& curl) {
   double peak_mb = ours.peak_kb / 1024.0;
-  std::printf("%-34s ours %7.3f s %6.1f MB   curl %7.3f s %6.1f MB   ratio %.2f\n", name,
+  std::printf("%-34s ours %7.3f s %6.1f MB   curl %7.3f s %6.1f MB   ratio %.2f\n", name.c_str(),
               ours.seconds, peak_mb, curl.seconds, curl.peak_kb / 1024.0,
               ours.seconds / curl.seconds);
   return peak_mb < kPeakLimitMb;
@@ -131,6 +129,10 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--child") {
     return Child(argc, argv);
   }
+  const bool smallest = bench::TakeSmallest(&argc, argv);
+  const std::uint64_t kBigBytes = smallest ? 1ull << 20 : 200ull << 20;
+  const int kSmallFiles = smallest ? 2 : 100;
+  const std::uint64_t kSmallBytes = smallest ? 64ull << 10 : 1ull << 20;
   // Every fetch shows the wait window, and every folder download ends with one closing message:
   // the script expects the big file's runs, then the folder's.
   std::string script;
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
                                machine.root(), curl_folder);
   bool ok = FileSize(folder + "/big.bin") == kBigBytes &&
             FileSize(curl_folder + "/big.bin") == kBigBytes;
-  ok = Report("one attachment of 200 MB", ours_big, curl_big) && ok;
+  ok = Report("one attachment of " + bench::SizeText(kBigBytes), ours_big, curl_big) && ok;
 
   ProcessRun ours_folder =
       Median({self, "--child", "folder", list_file, "C:\\bench"}, machine.root(), folder);
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kSmallFiles; ++i) {
     ok = ok && FileSize(folder + "/part" + std::to_string(i) + ".bin") == kSmallBytes;
   }
-  ok = Report("100 attachments of 1 MB to a folder", ours_folder, curl_small) && ok;
+  ok = Report(std::to_string(kSmallFiles) + " attachments of " + bench::SizeText(kSmallBytes) + " to a folder",
+              ours_folder, curl_small) && ok;
   std::printf("peak memory goal: below %.0f MB; files complete: %s\n", kPeakLimitMb,
               ok ? "yes" : "NO");
   return ok ? 0 : 1;

@@ -30,6 +30,7 @@
 #include <pugixml.hpp>
 
 #include "addressbook/common/data_provider.h"
+#include "bench/smallest.h"
 #include "http_common/large_block.h"
 #include "channel/http_request.h"
 #include "mailbutton/attachment_exchange.h"
@@ -58,8 +59,8 @@ void Check(bool ok, const char* what) {
   }
 }
 
-void Report(const char* name, double ours, double reference, const char* reference_name) {
-  std::printf("%-28s ours %8.3f s   %-16s %8.3f s   ratio %.2f\n", name, ours, reference_name,
+void Report(const std::string& name, double ours, double reference, const char* reference_name) {
+  std::printf("%-28s ours %8.3f s   %-16s %8.3f s   ratio %.2f\n", name.c_str(), ours, reference_name,
               reference, ours / reference);
 }
 
@@ -327,9 +328,9 @@ ProcessRun RunProcess(Launcher& launcher, const std::vector<std::string>& argv,
   return ProcessRun{times[times.size() / 2], peak_kb};
 }
 
-void ReportProcesses(const char* name, const ProcessRun& ours, const ProcessRun& curl) {
+void ReportProcesses(const std::string& name, const ProcessRun& ours, const ProcessRun& curl) {
   std::printf("%-28s ours %8.3f s %7.1f MB   curl %8.3f s %7.1f MB   ratio %.2f, %+.1f MB\n",
-              name, ours.seconds, ours.peak_kb / 1024.0, curl.seconds, curl.peak_kb / 1024.0,
+              name.c_str(), ours.seconds, ours.peak_kb / 1024.0, curl.seconds, curl.peak_kb / 1024.0,
               ours.seconds / curl.seconds, (ours.peak_kb - curl.peak_kb) / 1024.0);
 }
 
@@ -353,12 +354,14 @@ std::string DirectoryAnswer(std::size_t bytes) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool smallest = bench::TakeSmallest(&argc, argv);
   Launcher launcher;  // before anything grows this process
+  const std::size_t kDirectoryBytes = smallest ? 64u << 10 : 10u << 20;
   // The parse first, while the heap is the process's own: after the 200 MB transfers the C
   // library hands the parse's large blocks back to the system after every run.
   {
-    std::string answer = DirectoryAnswer(10u << 20);
+    std::string answer = DirectoryAnswer(kDirectoryBytes);
     std::size_t records = 0;
     auto parse_ours = [&] {
       addressbook::AddrRecordArray parsed;
@@ -401,13 +404,13 @@ int main() {
       std::fprintf(stderr, "record counts differ: %zu vs %zu\n", records, plain_count);
       return 1;
     }
-    Report("parse 10 MB directory, warm", ours, plain, "plain pugixml");
-    Report("parse 10 MB dir., in turns", ours_times[kRuns / 2], plain_times[kRuns / 2],
+    Report("parse " + bench::SizeText(kDirectoryBytes) + " directory, warm", ours, plain, "plain pugixml");
+    Report("parse " + bench::SizeText(kDirectoryBytes) + " dir., in turns", ours_times[kRuns / 2], plain_times[kRuns / 2],
            "plain pugixml");
   }
   plat::testing::TempMachine machine;
-  constexpr std::size_t kDownloadBytes = 200u << 20;
-  constexpr std::size_t kUploadBytes = 200u << 20;
+  const std::size_t kDownloadBytes = smallest ? 1u << 20 : 200u << 20;
+  const std::size_t kUploadBytes = kDownloadBytes;
   StreamingServer server(kDownloadBytes);
   std::string port = std::to_string(server.port());
 
@@ -427,7 +430,7 @@ int main() {
     ProcessRun curl_get = RunProcess(
         launcher, {"curl", "-s", "-S", "--noproxy", "*", "-o", "/dev/null", server.Url("/big")},
         machine.root());
-    ReportProcesses("download 200 MB, processes", ours_get, curl_get);
+    ReportProcesses("download " + bench::SizeText(kDownloadBytes) + ", processes", ours_get, curl_get);
     ProcessRun ours_put =
         RunProcess(launcher, {fetch, "put", server.Url("/put"), windows_path}, machine.root());
     ProcessRun curl_put =
@@ -435,7 +438,7 @@ int main() {
                    {"curl", "-s", "-S", "--noproxy", "*", "-H", "Expect:", "-T", host_path, "-o",
                     "/dev/null", server.Url("/put")},
                    machine.root());
-    ReportProcesses("upload 200 MB, processes", ours_put, curl_put);
+    ReportProcesses("upload " + bench::SizeText(kUploadBytes) + ", processes", ours_put, curl_put);
   }
 
   {
@@ -451,7 +454,7 @@ int main() {
     });
     double curl = MedianSeconds(
         [&] { Check(CurlGet(server.Url("/big")) == kDownloadBytes, "libcurl download"); });
-    Report("download 200 MB, in-process", ours, curl, "libcurl");
+    Report("download " + bench::SizeText(kDownloadBytes) + ", in-process", ours, curl, "libcurl");
   }
 
   {
@@ -471,7 +474,7 @@ int main() {
       CurlPost(url, boundary, head, host_path, tail, head_and_tail.size() + kUploadBytes);
       Check(server.uploaded_bytes() >= kUploadBytes, "libcurl upload");
     });
-    Report("upload 200 MB, in-process", ours, curl, "libcurl");
+    Report("upload " + bench::SizeText(kUploadBytes) + ", in-process", ours, curl, "libcurl");
   }
 
   return 0;

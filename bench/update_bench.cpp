@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smallest.h"
 #include "channel/update/testing/update_portal.h"
 #include "channel/update/update_check.h"
 #include "channel/update/update_run.h"
@@ -32,8 +33,6 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kContentBytes = 20u << 20;
-constexpr int kRounds = 5;
 
 struct Measured {
   double seconds = 0;
@@ -112,6 +111,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--update-run") == 0) {
     return UpdateRun(argv[2], argv[3]);
   }
+  const bool smallest = bench::TakeSmallest(&argc, argv);
+  const std::size_t kContentBytes = smallest ? 1u << 20 : 20u << 20;
+  const int kRounds = smallest ? 1 : 5;
   const std::string self = "/proc/self/exe";
   char resolved[4096];
   const ssize_t n = readlink(self.c_str(), resolved, sizeof(resolved) - 1);
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
   portal.Publish("/bench/Big.zip", package);
   portal.Publish("/update/AutoUpdate.xml",
                  vexaclient::testing::ManifestEntry("Big.dll", "1.0.0.1", portal.HostAndPort() + "/bench/",
-                                                    "20480", "y", "n"));
+                                                    std::to_string(kContentBytes >> 10), "y", "n"));
   std::printf("package %zu bytes (content %zu, signed file %zu)\n", package.size(), content.size(),
               inner.size());
   const std::size_t inner_size = inner.size();
