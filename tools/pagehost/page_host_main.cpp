@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   pagehost::PageHostOptions options;
   std::string url;
   constexpr long long kMaxMemoryLimitMb = 65536;
+  // A day: far beyond any page, and far from overflowing the deadline's clock arithmetic.
+  constexpr long long kMaxTimeLimitMs = 24LL * 60 * 60 * 1000;
   bool memory_ok = true;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (url.empty() || options.limits.time_limit_ms <= 0 || !memory_ok) {
+  if (url.empty() || options.limits.time_limit_ms <= 0 ||
+      options.limits.time_limit_ms > kMaxTimeLimitMs || !memory_ok) {
     std::fprintf(stderr,
                  "usage: vexa-pagehost [--time-limit-ms N] [--memory-limit-mb N] URL\n"
                  "  URL: https://..., http://... or file:///path (file:///C:/... for drive C:)\n"

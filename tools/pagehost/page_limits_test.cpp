@@ -94,6 +94,13 @@ TEST_P(PageLimitTest, EndsThePageWithItsMessageAndStatus) {
       << errors;
 }
 
+// A limit the deadline's clock arithmetic would overflow is refused before any page opens.
+TEST_F(PageLimitTest, ALimitBeyondADayIsAUsageError) {
+  std::string errors;
+  EXPECT_EQ(RunPage("document.title = 'ran';", {"--time-limit-ms", "9223372036854775807"}, &errors), 2);
+  EXPECT_NE(errors.find("usage: vexa-pagehost"), std::string::npos) << errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageLimitTest,
     ::testing::Values(
