@@ -1,7 +1,6 @@
-#pragma once
-
 // The automatic update of the installed suite, run once per browser process by the channel control
 // before it first reaches the hub.
+#pragma once
 
 #include "channel/update/update_list.h"
 
