@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/median_reporter.h"
+#include "bench/smallest.h"
 #include "platform/com/activation.h"
 #include "platform/com/local/activation.h"
 #include "platform/com/local/marshal_call.h"
@@ -228,29 +229,22 @@ void RawExchange(benchmark::State& state) {
 }
 
 // The first calls of a size fault in the memory both ends then reuse; they are not timed.
-void Timing(benchmark::internal::Benchmark* benchmark) {
-  benchmark->UseRealTime()->MinWarmUpTime(1.0)->MinTime(1.0)->Repetitions(kRepetitions);
-  benchmark->DisplayAggregatesOnly(true);
-}
-
-void EchoSizes(benchmark::internal::Benchmark* benchmark) {
-  for (std::int64_t size : kEchoSizes) {
+// The smallest setting makes one call of each case: it checks that the benchmark runs, nothing more.
+template <std::size_t N>
+void Register(const char* name, void (*function)(benchmark::State&),
+              const std::int64_t (&sizes)[N], bool smallest) {
+  benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(name, function);
+  for (std::int64_t size : sizes) {
     benchmark->Arg(size);
   }
-  Timing(benchmark);
-}
-
-void ExchangeSizes(benchmark::internal::Benchmark* benchmark) {
-  for (std::int64_t size : kExchangeSizes) {
-    benchmark->Arg(size);
+  benchmark->UseRealTime();
+  if (smallest) {
+    benchmark->Iterations(1);
+  } else {
+    benchmark->MinWarmUpTime(1.0)->MinTime(1.0)->Repetitions(kRepetitions);
+    benchmark->DisplayAggregatesOnly(true);
   }
-  Timing(benchmark);
 }
-
-BENCHMARK(ComEcho)->Apply(EchoSizes);
-BENCHMARK(RawEcho)->Apply(EchoSizes);
-BENCHMARK(ComExchange)->Apply(ExchangeSizes);
-BENCHMARK(RawExchange)->Apply(ExchangeSizes);
 
 // Answers each raw request with a reply of the length its header asks for, until the socket
 // closes. Buffers grow to the largest size once and are reused.
@@ -298,6 +292,11 @@ bool PrintRatios(const bench::MedianReporter& reporter, const char* call,
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smallest = bench::TakeSmallest(&argc, argv);
+  Register("ComEcho", ComEcho, kEchoSizes, smallest);
+  Register("RawEcho", RawEcho, kEchoSizes, smallest);
+  Register("ComExchange", ComExchange, kExchangeSizes, smallest);
+  Register("RawExchange", RawExchange, kExchangeSizes, smallest);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
