@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/median_reporter.h"
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/local/activation.h"

@@ -1,7 +1,7 @@
 #include "hub/jabber_main_dll.h"
 
 #include "hub/kestrin_class_factory.h"
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 
 namespace kestrin {
 namespace {

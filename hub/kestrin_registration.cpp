@@ -1,6 +1,6 @@
 #include "hub/kestrin_registration.h"
 
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/com/guid.h"
 #include "platform/com/registrar.h"
 

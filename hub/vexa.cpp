@@ -4,7 +4,7 @@
 #include "hub/vexa.h"
 
 #include "hub/kestrin_class_factory.h"
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 
 namespace kestrin {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "hub/exe_module.h"
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
 #include "platform/com/unknown.h"
 
 namespace kestrin {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/testing/fake_clock.h"
 
 namespace kestrin {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 

@@ -12,7 +12,6 @@
 #include "control_module/ole_control.h"
 #include "control_module/site_lock.h"
 #include "identity/call_guard.h"
-#include "identity/control/cert_admin_interface.h"
 #include "identity/control/cert_admin_operations.h"
 #include "identity/control/variant_results.h"
 #include "identity/dialogs/cert_export_wizard.h"
@@ -20,6 +19,7 @@
 #include "identity/global_state.h"
 #include "identity/identity_client.h"
 #include "identity/ie_sync_mode.h"
+#include "interfaces/cert_admin_interface.h"
 #include "platform/com/site.h"
 
 namespace vexa {

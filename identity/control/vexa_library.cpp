@@ -5,7 +5,7 @@
 #include "identity/control/cert_admin.h"
 #include "identity/control/vexa_server.h"
 #include "identity/control/vexa_server_interface.h"
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
 #include "control_module/control_app.h"
 
 namespace vexa {

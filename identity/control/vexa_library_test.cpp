@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "identity/base64_text.h"
-#include "identity/control/cert_admin_interface.h"
 #include "identity/control/testing/control_test_fixture.h"
 #include "identity/control/vexa_server_interface.h"
+#include "interfaces/cert_admin_interface.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_registry_internal.h"

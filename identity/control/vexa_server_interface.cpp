@@ -3,7 +3,7 @@
 // and IDispatch then copy the values both ways.
 #include "identity/control/vexa_server_interface.h"
 
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
 
 namespace vexa {
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "hub/kestrin_interfaces.h"
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/local/activation.h"

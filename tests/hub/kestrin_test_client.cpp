@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/local/activation.h"
 #include "tests/hub/dispatch_call.h"

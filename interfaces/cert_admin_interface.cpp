@@ -1,6 +1,6 @@
 // The table of ICertAdmin. An [in] text is declared as an [in] VARIANT* because the methods
 // take every parameter by pointer; the marshaller copies it to the server only.
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
 
 namespace vexa {
 

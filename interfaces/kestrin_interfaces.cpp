@@ -1,6 +1,6 @@
 // The tables of IVexa and IJabberMainDll. An [in] VARIANT* is declared [in] by reference, so
 // the marshaller copies it to the server only.
-#include "hub/kestrin_interfaces.h"
+#include "interfaces/kestrin_interfaces.h"
 
 namespace kestrin {
 

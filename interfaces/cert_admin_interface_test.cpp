@@ -1,6 +1,6 @@
 // ICertAdmin's table: names, DISPIDs in slot order, directions, and a call by DISPID reaching the
 // right slot with its out parameters.
-#include "identity/control/cert_admin_interface.h"
+#include "interfaces/cert_admin_interface.h"
 
 #include <gtest/gtest.h>
 
