@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "channel/mem_dc.h"
+#include "platform/gdi/mem_dc.h"
 #include "platform/ui/controls.h"
 
 namespace vexaclient {
@@ -60,7 +60,7 @@ void CGradientProgressCtrl::OnPaint(plat::HDC paint_dc) const {
     return;
   }
   {
-    CMemDC memory(paint_dc);
+    plat::CMemDC memory(paint_dc);
     DrawGradient(memory.GetSafeHdc(), client, BarWidth());
   }
   if (m_show_percent) {

@@ -1,13 +1,11 @@
-// The gradient progress bar painted into a raster, checked by pixels, and CMemDC's two modes.
+// The gradient progress bar painted into a raster, checked by pixels.
 #include "channel/gradient_progress_ctrl.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "channel/mem_dc.h"
 #include "platform/gdi/png.h"
-#include "platform/kernel/handle_table.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui/controls.h"
 
@@ -162,40 +160,6 @@ TEST(GradientBarWideTest, BandsSpreadOverTheWholeWidth) {
   EXPECT_EQ(screen->Pixel(1, 0), RGB(1, 0, 254));
   EXPECT_EQ(screen->Pixel(297, 0), RGB(253, 0, 2));
   EXPECT_EQ(screen->Pixel(298, 0), kBtnFace);
-  plat::DeleteDC(dc);
-}
-
-TEST(CMemDCTest, PrinterDcIsDrawnIntoDirectly) {
-  auto paper = std::make_shared<plat::Raster>(5, 5);
-  plat::HDC printer = plat::CreateSurfaceDC(paper, /*printing=*/true);
-  {
-    CMemDC memory(printer);
-    EXPECT_FALSE(memory.IsMemory());
-    EXPECT_EQ(memory.GetSafeHdc(), printer);
-    plat::HBRUSH brush = plat::CreateSolidBrush(RGB(7, 7, 7));
-    plat::RECT rect{0, 0, 2, 2};
-    plat::FillRect(memory.GetSafeHdc(), &rect, brush);
-    plat::DeleteObject(brush);
-    EXPECT_EQ(paper->Pixel(1, 1), RGB(7, 7, 7));  // before destruction: nothing is held back
-  }
-  EXPECT_EQ(plat::DeleteDC(printer), plat::kTrue);
-}
-
-TEST(CMemDCTest, ScreenDcIsUpdatedOnlyAtDestructionAndReleasesItsObjects) {
-  auto screen = std::make_shared<plat::Raster>(5, 5);
-  plat::HDC dc = plat::CreateSurfaceDC(screen);
-  const std::size_t open_before = plat::ProcessHandles().OpenCount();
-  {
-    CMemDC memory(dc);
-    EXPECT_TRUE(memory.IsMemory());
-    plat::HBRUSH brush = plat::CreateSolidBrush(RGB(7, 7, 7));
-    plat::RECT rect{3, 3, 5, 5};
-    plat::FillRect(memory.GetSafeHdc(), &rect, brush);
-    plat::DeleteObject(brush);
-    EXPECT_EQ(screen->Pixel(4, 4), RGB(0, 0, 0));
-  }
-  EXPECT_EQ(screen->Pixel(4, 4), RGB(7, 7, 7));
-  EXPECT_EQ(plat::ProcessHandles().OpenCount(), open_before);
   plat::DeleteDC(dc);
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "channel/mem_dc.h"
+#include "platform/gdi/mem_dc.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/load_icon.h"
 
@@ -223,7 +223,7 @@ void CIconButton::DrawIcon(HDC dc, const RECT& item, RECT* caption, bool pressed
 }
 
 void CIconButton::DrawItem(const DrawItemStruct& request) {
-  vexaclient::CMemDC mem(request.hdc);
+  plat::CMemDC mem(request.hdc);
   HDC dc = mem.GetSafeHdc();
   const bool pressed = (request.itemState & ODS_SELECTED) != 0;
   const bool focused = (request.itemState & ODS_FOCUS) != 0;

@@ -15,8 +15,8 @@
 #include "channel/control/local_app_launch.h"
 #include "channel/http_request.h"
 #include "control_module/site_lock.h"
+#include "control_module/variant_results.h"
 #include "foundation/running_flag.h"
-#include "identity/control/variant_results.h"
 #include "identity/identity_settings.h"
 #include "identity/ie_sync_mode.h"
 #include "platform/com/activation.h"
@@ -28,10 +28,10 @@ namespace {
 
 using plat::HRESULT;
 using plat::VARIANT;
-using vexa::SetCodeResult;
-using vexa::SetTextResult;
-using vexa::TypeCodeResult;
-using vexa::TypeTextResult;
+using control_module::SetCodeResult;
+using control_module::SetTextResult;
+using control_module::TypeCodeResult;
+using control_module::TypeTextResult;
 
 constexpr int kDeclinedCode = -316;
 constexpr char kDeclinedText[] = "有新程序需要更新,请手动下载更新,并重启浏览器!";

@@ -11,9 +11,9 @@
 #include "control_module/com_module.h"
 #include "control_module/ole_control.h"
 #include "control_module/site_lock.h"
+#include "control_module/variant_results.h"
 #include "identity/call_guard.h"
 #include "identity/control/cert_admin_operations.h"
-#include "identity/control/variant_results.h"
 #include "identity/dialogs/cert_export_wizard.h"
 #include "identity/dialogs/cert_import_wizard.h"
 #include "identity/global_state.h"
@@ -27,6 +27,10 @@ namespace {
 
 using plat::HRESULT;
 using plat::VARIANT;
+using control_module::SetCodeResult;
+using control_module::SetTextResult;
+using control_module::TypeCodeResult;
+using control_module::TypeTextResult;
 
 void Report(VARIANT* nRet, VARIANT* sErrMsg, const AdminResult& result) {
   SetCodeResult(nRet, result.code);

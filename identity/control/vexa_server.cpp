@@ -7,11 +7,11 @@
 #include <string>
 
 #include "control_module/com_module.h"
+#include "control_module/variant_results.h"
 #include "identity/call_guard.h"
 #include "identity/cert_from_backup.h"
 #include "identity/cert_user_id.h"
 #include "identity/command_records.h"
-#include "identity/control/variant_results.h"
 #include "identity/control/vexa_server_interface.h"
 #include "identity/record_fields.h"
 #include "identity/verify_signature.h"
@@ -23,6 +23,8 @@ namespace {
 using plat::BSTR;
 using plat::HRESULT;
 using plat::LONG;
+using control_module::GbkOf;
+using control_module::ReplaceBstr;
 
 constexpr std::size_t kServerMessageBytes = 257;
 constexpr std::size_t kServerCertBytes = 4096;

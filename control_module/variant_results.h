@@ -1,6 +1,6 @@
-// How the identity library's COM methods write their results into the caller's variables: a
-// caller's value is converted, never retyped in place, and an old value is freed before a new one
-// is stored, so a reused script variable can neither crash the caller nor leak.
+// How the controls' COM methods write their results into the caller's variables: a caller's
+// value is converted, never retyped in place, and an old value is freed before a new one is
+// stored, so a reused script variable can neither crash the caller nor leak.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 
-namespace vexa {
+namespace control_module {
 
 // The up-front typing of a text out-parameter: a BSTR stays as it is; another value becomes its
 // text (VT_I4 5 becomes "5"); a value without a text form becomes the empty BSTR. Null does
@@ -26,4 +26,4 @@ void ReplaceBstr(plat::BSTR* target, const std::string& gbk);
 // The GBK text of *source; "" for a null pointer or a null BSTR.
 std::string GbkOf(const plat::BSTR* source);
 
-}  // namespace vexa
+}  // namespace control_module

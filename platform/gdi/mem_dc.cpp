@@ -1,7 +1,7 @@
 // The off-screen painting helper shared by the progress bar and the icon buttons.
-#include "channel/mem_dc.h"
+#include "platform/gdi/mem_dc.h"
 
-namespace vexaclient {
+namespace plat {
 
 CMemDC::CMemDC(plat::HDC target) : m_target(target), m_hdc(target) {
   if (plat::IsPrinting(target) != plat::kFalse) {
@@ -41,4 +41,4 @@ CMemDC::~CMemDC() {
   plat::DeleteDC(m_hdc);
 }
 
-}  // namespace vexaclient
+}  // namespace plat

@@ -5,12 +5,12 @@
 
 #include "platform/gdi/gdi.h"
 
-namespace vexaclient {
+namespace plat {
 
 class CMemDC {
  public:
   // Requires: target is an open DC that outlives this object.
-  explicit CMemDC(plat::HDC target);
+  explicit CMemDC(HDC target);
   ~CMemDC();
   CMemDC(const CMemDC&) = delete;
   CMemDC& operator=(const CMemDC&) = delete;
@@ -30,4 +30,4 @@ class CMemDC {
   bool m_memory = false;
 };
 
-}  // namespace vexaclient
+}  // namespace plat

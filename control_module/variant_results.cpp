@@ -1,7 +1,7 @@
-// Result writing for the identity library's methods.
-#include "identity/control/variant_results.h"
+// Result writing for the controls' methods.
+#include "control_module/variant_results.h"
 
-namespace vexa {
+namespace control_module {
 
 using plat::VARIANT;
 
@@ -55,4 +55,4 @@ std::string GbkOf(const plat::BSTR* source) {
   return plat::GbkFromBstr(*source);
 }
 
-}  // namespace vexa
+}  // namespace control_module
