@@ -1,13 +1,15 @@
 // The identity service's fixed inputs that an installation may configure, read from the current
 // machine's settings (machine.ini, section "vexa", beside the toolkit's own in
 // foundation/quelvix/toolkit_settings.h, which holds the other two key-derivation labels and the
-// cipher IV). Every default is part of a stored format or of what a peer expects.
+// cipher IV, and the two the channel library reads too, in identity_common/shared_settings.h).
+// Every default is part of a stored format or of what a peer expects.
 #pragma once
 
 #include <string>
 
 #include "foundation/quelvix/toolkit_settings.h"
 #include "identity/user_key_scheme.h"
+#include "identity_common/shared_settings.h"
 
 namespace vexa {
 
@@ -23,22 +25,13 @@ constexpr char kDefaultStoreConstant[] = "27318826";
 // The label of a user's password key (K1); USERNOHASH and PRVKEY of every stored user were made
 // under keys derived with it. Default: kDefaultUserKeyLabel ("bowl hat", user_key_scheme.h).
 constexpr char kUserKeyLabelSetting[] = "user_key_label";
-// The 11 ASCII characters the messaging server expects after the user part of the messaging
-// password. A shared secret: never logged, never put into a message.
-constexpr char kMessagingPasswordSuffixSetting[] = "messaging_password_suffix";
-constexpr char kDefaultMessagingPasswordSuffix[] = "Vx7mQ2rTn4K";
-// The default server host the service keeps in its server settings.
-constexpr char kServerHostSetting[] = "server_host";
-constexpr char kDefaultServerHost[] = "portal.vexa.example";
 // A Windows path (in machine.ini as UTF-8) of the CA certificates whose users' signatures the
 // signature check accepts: DER certificates one after another or PEM "CERTIFICATE" blocks. Kept
 // apart from the toolkit's pse_trust_anchor, which governs what the local environment accepts
 // and takes any certificate when empty; a verifying host with no anchors verifies nothing.
 constexpr char kVerifyTrustAnchorsSetting[] = "verify_trust_anchors";
 
-// Each call reads the current machine's settings afresh; a value in double quotes is taken
-// without them. A value of the wrong shape is not used: the default is, and a log line names the
-// setting (never its value).
+// Each call reads the current machine's settings afresh, as CheckedSetting does.
 
 // Exactly 11 ASCII digits.
 std::string GlobalKeySuffix();
@@ -46,15 +39,13 @@ std::string GlobalKeySuffix();
 std::string StoreConstant();
 // Non-empty.
 std::string UserKeyLabel();
-// Exactly 11 printable ASCII characters.
-std::string MessagingPasswordSuffix();
-// Non-empty.
-std::string ServerHost();
 // The verification anchors' file as a GBK Windows path; "" when none is configured.
 std::string VerifyTrustAnchorFile();
 
 // The other labels and the IV, as the toolkit reads them (key-protection label "map calibrated
 // thread", memory-protection label "garden overturned clover", IV "vokemra "):
-// KeyProtectionLabel(), MemoryProtectionLabel(), CipherIv() of toolkit_settings.h.
+// KeyProtectionLabel(), MemoryProtectionLabel(), CipherIv() of toolkit_settings.h. The messaging
+// password's suffix and the server host: MessagingPasswordSuffix(), ServerHost() of
+// shared_settings.h.
 
 }  // namespace vexa

@@ -18,7 +18,7 @@
 #include "identity/dialogs/cert_import_wizard.h"
 #include "identity/global_state.h"
 #include "identity/identity_client.h"
-#include "identity/ie_sync_mode.h"
+#include "identity_common/ie_sync_mode.h"
 #include "interfaces/cert_admin_interface.h"
 #include "platform/com/site.h"
 

@@ -66,8 +66,8 @@ bool IsLaunchableEntryUrl(const std::string& url);
 //        box "[VEXA]更新Internet Explorer信息失败！" as failure_box says is shown, nothing is
 //        started and SyncMode5 keeps (or gets back) the value found.
 // A failure to start the browser itself is not detected (300). Not guarded against other
-// processes: the values are shared, as the browser's own settings are. The channel library's
-// copy shows its box as its framework does: its own name as title, an exclamation icon.
+// processes: the values are shared, as the browser's own settings are. The channel library
+// shows the box as its framework does: its own name as title, an exclamation icon.
 struct RefreshFailureBox {
   const char* caption;
   plat::UINT icon;  // an MB_ICON* value, 0 for none
