@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "foundation/identity_common/shared_settings.h"
 #include "foundation/quelvix/toolkit_settings.h"
 #include "identity/user_key_scheme.h"
-#include "identity_common/shared_settings.h"
 
 namespace vexa {
 

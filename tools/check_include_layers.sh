@@ -11,8 +11,8 @@ set -eu
 cd "${1:-.}"
 
 edges=$(
-  find platform foundation control_module http_common interfaces identity_common identity hub \
-       channel addressbook mailbutton installer tools -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null |
+  find platform foundation control_module http_common interfaces identity hub channel \
+       addressbook mailbutton installer tools -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null |
     grep -Ev '(_test\.cpp$|_test_|test_fixture|test_support|_fixture\.h$|(^|/)testing/)' |
     xargs grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' |
     awk '

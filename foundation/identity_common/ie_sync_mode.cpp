@@ -1,7 +1,7 @@
 // The two registry values are opened for each read or write, as the browser's own settings
 // dialog may change them in between; the wait goes through the machine's clock so that tests
 // advance a fake clock instead of sleeping.
-#include "identity_common/ie_sync_mode.h"
+#include "foundation/identity_common/ie_sync_mode.h"
 
 #include "foundation/message_boxes.h"
 #include "platform/machine/machine.h"

@@ -1,5 +1,5 @@
 // Reading the shared identity settings from machine.ini, each checked for its form.
-#include "identity_common/shared_settings.h"
+#include "foundation/identity_common/shared_settings.h"
 
 #include <algorithm>
 

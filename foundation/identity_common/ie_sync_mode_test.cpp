@@ -2,7 +2,7 @@
 // whose clock is fake: a table of starting registry states, a look at the values during the
 // two-second wait (through the clock's sleep), and a fault loop over the hive writes. What was
 // started is read from the machine's shell log; no program is configured, so nothing runs.
-#include "identity_common/ie_sync_mode.h"
+#include "foundation/identity_common/ie_sync_mode.h"
 
 #include <gtest/gtest.h>
 
