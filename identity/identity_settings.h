@@ -1,8 +1,9 @@
 // The identity service's fixed inputs that an installation may configure, read from the current
 // machine's settings (machine.ini, section "vexa", beside the toolkit's own in
 // foundation/quelvix/toolkit_settings.h, which holds the other two key-derivation labels and the
-// cipher IV, and the two the channel library reads too, in identity_common/shared_settings.h).
-// Every default is part of a stored format or of what a peer expects.
+// cipher IV, and the two the channel library reads too, in
+// foundation/identity_common/shared_settings.h). Every default is part of a stored format or of
+// what a peer expects.
 #pragma once
 
 #include <string>
