@@ -80,7 +80,7 @@ void LoginCommands::Login(const LoginInput& input, PlainOutput* output) {
     return;
   }
   PasswordKeys keys;
-  if (!users.ProvePassword(*record, FieldSecret(input.password), &keys)) {
+  if (!users.Passwords().ProvePassword(*record, FieldSecret(input.password), &keys)) {
     LogOutUnless(user_no);
     SetOutputResult(output, sizeof(output->message), 2, kWrongNameOrPassword);
     return;
@@ -92,7 +92,7 @@ void LoginCommands::Login(const LoginInput& input, PlainOutput* output) {
   }
   // Validity is judged again: the user may have been current since before the certificate ran
   // out.
-  if (!users.CheckCertDates()) {
+  if (!users.Cert().CheckDates()) {
     (void)users.SetUser(std::string());
     if (m_state.IsLoggedIn()) {
       m_state.SetLoggedOut();
@@ -192,8 +192,8 @@ void LoginCommands::GetPublicKey(GetPublicKeyOutput* output) {
     SetOutputResult(output, sizeof(output->message), kResultNotLoggedIn, kNotLoggedInMessage);
     return;
   }
-  const std::string public_key = users.CurrentCert().GetField("publicKey", "");
-  if (!users.IsCurrentCertValid() || public_key.empty() || public_key == "\xff") {
+  const std::string public_key = users.Cert().Cert().GetField("publicKey", "");
+  if (!users.Cert().IsValid() || public_key.empty() || public_key == "\xff") {
     SetOutputResult(output, sizeof(output->message), 2, "当前用户没有证书或证书无效。");
     return;
   }

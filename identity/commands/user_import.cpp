@@ -55,7 +55,7 @@ bool UserImport::FindUserToReplace(const UserRecord& record, const std::string& 
     Restore(previous_user_no);
     return false;
   }
-  if (existing->SOFTCERTVALIDFLAG == kSoftCertValid && users.IsCurrentCertValid() &&
+  if (existing->SOFTCERTVALIDFLAG == kSoftCertValid && users.Cert().IsValid() &&
       MessageBoxYesNo("你已有证书，需要覆盖吗？", "提示") != plat::IDYES) {
     Restore(previous_user_no);
     return false;
@@ -86,10 +86,11 @@ bool UserImport::AddUser(UserRecord* record, const plat::SecretBytes& password) 
     Restore(previous_user_no);
     return false;
   }
-  const PasswordKeys keys = users.DeriveKeys(user_no, password_text);
+  const PasswordKeys keys = users.Passwords().DeriveKeys(user_no, password_text);
   const plat::SecretBytes plain_key = PrivateKeyBytes(*record);
   if (!SetUserNoHash(record, MakeUserNoHash(keys)) ||
-      !SetPrivateKey(record, WrapPrivateKey(keys.user_key, users.StoreKey(), plain_key))) {
+      !SetPrivateKey(record,
+                     WrapPrivateKey(keys.user_key, users.Passwords().StoreKey(), plain_key))) {
     WriteLog("[AddUser] g_GlobalVar->m_pUser->Add error");
     Restore(previous_user_no);
     return false;

@@ -105,7 +105,7 @@ void UserManage::GetCurrentUser(GetCurrentUserOutput* output) {
     Fail(output, 1, "没有当前用户。");
     return;
   }
-  FillSummary(*record, users.IsCurrentCertValid(), &output->user);
+  FillSummary(*record, users.Cert().IsValid(), &output->user);
   output->code = kResultOk;
 }
 
@@ -190,9 +190,9 @@ void UserManage::ChangePasswd(const ChangePasswdInput& input, PlainOutput* outpu
   const std::string previous_user_no = users.GetCurrentUserNo();
   const std::string user_no = UserNoText(*record);
   std::string message;
-  const bool changed =
-      users.SetUser(user_no) && users.ModifyUserPwd(user_no, FieldSecret(input.old_password),
-                                                    FieldSecret(input.new_password), &message);
+  const bool changed = users.SetUser(user_no) &&
+                       users.Passwords().ModifyUserPwd(user_no, FieldSecret(input.old_password),
+                                                       FieldSecret(input.new_password), &message);
   if (!previous_user_no.empty() && previous_user_no != user_no) {
     (void)users.SetUser(previous_user_no);
   }
@@ -258,8 +258,8 @@ void UserManage::CertImport(const CertImportInput& input, PlainOutput* output) {
 
 void UserManage::CertExport(const CertExportInput& input, PlainOutput* output) {
   std::string message;
-  const int code = m_state.Users().ExportPkcs12(FieldText(input.backup_path),
-                                                FieldSecret(input.password), &message);
+  const int code = m_state.Users().Passwords().ExportPkcs12(
+      FieldText(input.backup_path), FieldSecret(input.password), &message);
   if (code != kResultOk) {
     Fail(output, code, message);
     return;
@@ -267,7 +267,10 @@ void UserManage::CertExport(const CertExportInput& input, PlainOutput* output) {
   output->code = kResultOk;
 }
 
-void UserManage::CertQuery(CERTSUMMARY* output) { m_state.Users().QueryCert(output); }
+void UserManage::CertQuery(CERTSUMMARY* output) {
+  User& users = m_state.Users();
+  (void)users.Cert().Query(users.CurrentRecord(), output);
+}
 
 std::unique_ptr<CommandSet> MakeUserManage(GlobalVar& state) {
   return std::make_unique<UserManage>(state);

@@ -1,11 +1,10 @@
-// The current user's certificate as the store shows it: its dates and e-mail, its validity on
-// the server clock (whole local days) and the certificate summary.
+#include "identity/store/user_cert.h"
+
 #include <cstring>
 #include <string>
 
 #include "foundation/text_util.h"
 #include "identity/commands/cert_user_info.h"
-#include "identity/store/user_store.h"
 #include "platform/kernel/ole_date_time.h"
 #include "platform/text/gbk.h"
 
@@ -50,10 +49,32 @@ plat::OleDateTime DateAt(const std::string& text, int hour, int minute, int seco
 
 }  // namespace
 
-std::string User::FormatCertDate(const std::string& field) const {
-  std::string year = m_current_cert->GetField(field, "year");
-  std::string month = m_current_cert->GetField(field, "month");
-  std::string day = m_current_cert->GetField(field, "day");
+CurrentUserCert::CurrentUserCert(const ServerClock* clock)
+    : m_clock(clock != nullptr ? *clock : m_own_clock), m_cert(std::make_unique<CertObject>()) {}
+
+CurrentUserCert::~CurrentUserCert() = default;
+
+void CurrentUserCert::Clear() {
+  m_cert->Clear();
+  m_begin_date.clear();
+  m_end_date.clear();
+  m_email.clear();
+  m_valid = 0;
+}
+
+void CurrentUserCert::Show(const UserRecord& record) {
+  Clear();
+  if (record.SOFTCERTVALIDFLAG == kSoftCertValid) {
+    m_cert->Load(CertBytes(record));
+    ReadSummary();
+    CheckDates();
+  }
+}
+
+std::string CurrentUserCert::FormatDate(const std::string& field) const {
+  std::string year = m_cert->GetField(field, "year");
+  std::string month = m_cert->GetField(field, "month");
+  std::string day = m_cert->GetField(field, "day");
   if (year.empty() || month.empty() || day.empty()) {
     return std::string();
   }
@@ -69,30 +90,27 @@ std::string User::FormatCertDate(const std::string& field) const {
   return year + "-" + month + "-" + day;
 }
 
-void User::ReadCertSummary() {
-  m_begin_date = plat::GbkCut(FormatCertDate("beginDate"), kDateFieldBytes - 1);
-  m_end_date = plat::GbkCut(FormatCertDate("endDate"), kDateFieldBytes - 1);
-  m_email = plat::GbkCut(m_current_cert->GetField("EMail", ""), kEmailFieldBytes - 1);
+void CurrentUserCert::ReadSummary() {
+  m_begin_date = plat::GbkCut(FormatDate("beginDate"), kDateFieldBytes - 1);
+  m_end_date = plat::GbkCut(FormatDate("endDate"), kDateFieldBytes - 1);
+  m_email = plat::GbkCut(m_cert->GetField("EMail", ""), kEmailFieldBytes - 1);
 }
 
-bool User::CheckCertDates() {
+bool CurrentUserCert::CheckDates() {
   const plat::OleDateTime begin = DateAt(m_begin_date, 0, 0, 0);
   const plat::OleDateTime end = DateAt(m_end_date, 23, 59, 59);
   // A date that does not read as one gives no valid certificate: the user cannot log in.
-  if (!m_current_cert->IsLoaded() || !begin.valid() || !end.valid()) {
-    m_cert_valid = 0;
+  if (!m_cert->IsLoaded() || !begin.valid() || !end.valid()) {
+    m_valid = 0;
     return false;
   }
-  const ServerClock& clock =
-      m_context.server_clock != nullptr ? *m_context.server_clock : m_own_clock;
-  const plat::OleDateTime now = clock.GetNow();
-  m_cert_valid = !(now < begin) && !(end < now) ? 1 : 0;
-  return m_cert_valid != 0;
+  const plat::OleDateTime now = m_clock.GetNow();
+  m_valid = !(now < begin) && !(end < now) ? 1 : 0;
+  return m_valid != 0;
 }
 
-int User::QueryCert(CERTSUMMARY* summary) {
+int CurrentUserCert::Query(const UserRecord& current, CERTSUMMARY* summary) const {
   std::memset(summary, 0, sizeof(*summary));
-  const UserRecord& current = **m_current_record;
   if (current.FLAG != kRecordLive) {
     summary->code = 1;
     return 1;
@@ -104,7 +122,7 @@ int User::QueryCert(CERTSUMMARY* summary) {
   PutText(summary->userId, UserIdText(current));
   PutText(summary->userNo, UserNoText(current));
 
-  const DNObject& subject = m_current_cert->Subject();
+  const DNObject& subject = m_cert->Subject();
   auto subject_text = [&subject](const char* name) {
     return RemoveNulChars(SubjectEntryAsGbk(subject, name));
   };
@@ -118,14 +136,14 @@ int User::QueryCert(CERTSUMMARY* summary) {
   PutText(summary->beginDate, m_begin_date);
   PutText(summary->endDate, m_end_date);
 
-  const DNObject& issuer = m_current_cert->Issuer();
+  const DNObject& issuer = m_cert->Issuer();
   PutText(summary->issuerC, issuer.GetEntry("C"));
   PutText(summary->issuerO, issuer.GetEntry("O"));
   PutText(summary->issuerOU, issuer.GetEntry("OU"));
   PutText(summary->issuerST, issuer.GetEntry("ST"));
   PutText(summary->issuerL, issuer.GetEntry("L"));
   PutText(summary->issuerCN, issuer.GetEntry("CN"));
-  summary->certValid = m_cert_valid;
+  summary->certValid = m_valid;
   summary->code = 0;
   return 0;
 }

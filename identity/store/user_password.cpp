@@ -1,5 +1,5 @@
-// What the user store does with passwords: proving one, changing one (both protected fields in
-// one record write) and writing the certificate backup under a key the password just proved.
+#include "identity/store/user_password.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -71,17 +71,22 @@ int WriteBackupFile(const std::string& path, const std::string& der) {
 
 }  // namespace
 
-const plat::SecretBytes& User::StoreKey() const {
+UserPasswords::UserPasswords(User& users, const UserStoreContext& context)
+    : m_users(users), m_context(context) {}
+
+void UserPasswords::Log(const std::string& line) const { LogStoreLine(m_context, line); }
+
+const plat::SecretBytes& UserPasswords::StoreKey() const {
   return m_context.pse != nullptr ? m_context.pse->m_strSeed : EmptySecret();
 }
 
-PasswordKeys User::DeriveKeys(const std::string& user_no,
-                              const plat::SecretBytes& password) const {
+PasswordKeys UserPasswords::DeriveKeys(const std::string& user_no,
+                                       const plat::SecretBytes& password) const {
   return DerivePasswordKeys(user_no, password, StoreKey(), m_context.user_key_label);
 }
 
-bool User::ProvePassword(const UserRecord& record, const plat::SecretBytes& password,
-                         PasswordKeys* keys) const {
+bool UserPasswords::ProvePassword(const UserRecord& record, const plat::SecretBytes& password,
+                                  PasswordKeys* keys) const {
   PasswordKeys derived = DeriveKeys(UserNoText(record), password);
   const bool matches = UserNoHashMatches(derived, UserNoHashBytes(record));
   if (keys != nullptr) {
@@ -90,17 +95,18 @@ bool User::ProvePassword(const UserRecord& record, const plat::SecretBytes& pass
   return matches;
 }
 
-bool User::ModifyUserPwd(const std::string& user_no, const plat::SecretBytes& old_password,
-                         const plat::SecretBytes& new_password, std::string* message) {
-  if (user_no != UserNoText(**m_current_record)) {
+bool UserPasswords::ModifyUserPwd(const std::string& user_no,
+                                  const plat::SecretBytes& old_password,
+                                  const plat::SecretBytes& new_password, std::string* message) {
+  if (user_no != UserNoText(m_users.CurrentRecord())) {
     Log("[User ModifyUserPwd]strcmp error ???strange???");
-    if (!SetUser(user_no)) {
+    if (!m_users.SetUser(user_no)) {
       Log("[User ModifyUserPwd] SetUser error1");
       return false;
     }
   }
   ScopedUserRecord updated;
-  *updated = **m_current_record;
+  *updated = m_users.CurrentRecord();
   PasswordKeys old_keys;
   if (!IsLiveRecord(*updated) || !ProvePassword(*updated, old_password, &old_keys)) {
     *message = "用户名或密码错。";
@@ -117,18 +123,12 @@ bool User::ModifyUserPwd(const std::string& user_no, const plat::SecretBytes& ol
     Log("[User ModifyUserPwd] this->Modify USERNOHASH error");
     return false;
   }
-  bool read_failed = false;
-  const int index = FindLive("USERNO", *updated, nullptr, &read_failed);
-  if (index < 0 || !WriteFile(*updated, WriteKind::Replace, index)) {
+  if (!m_users.Rewrite(*updated)) {
     Log("[User ModifyUserPwd] this->Modify USERNOHASH error");
     return false;
   }
-  UserRecord& current = **m_current_record;
-  if (!Get("USERNO", &current)) {
-    ClearUserRecord(&current);
-  }
   // Only the logged-in user's session follows the new password; another user's key stays.
-  if (m_context.pse != nullptr && m_logged_in_user_no == user_no) {
+  if (m_context.pse != nullptr && m_users.GetLoggedInUserNo() == user_no) {
     PSE& pse = *m_context.pse;
     plat::SecretBytes previous_key = pse.m_strUserKey;
     pse.m_strUserKey = new_keys.user_key;
@@ -144,18 +144,19 @@ bool User::ModifyUserPwd(const std::string& user_no, const plat::SecretBytes& ol
       plat::SecureWipe(&key[0], key.size());
     }
   }
-  const std::string now_current = UserNoText(current);
-  if (now_current != user_no && !SetUser(now_current)) {
+  const std::string now_current = UserNoText(m_users.CurrentRecord());
+  if (now_current != user_no && !m_users.SetUser(now_current)) {
     Log("[User ModifyUserPwd] SetUser error2");
   }
   return true;
 }
 
-int User::ExportPkcs12(const std::string& path, const plat::SecretBytes& password,
-                       std::string* message) {
+int UserPasswords::ExportPkcs12(const std::string& path, const plat::SecretBytes& password,
+                                std::string* message) {
   return GuardCall(
       [&] {
-        const UserRecord& current = **m_current_record;
+        const UserRecord& current = m_users.CurrentRecord();
+        CertObject& cert = m_users.Cert().Cert();
         if (UserNoText(current).empty()) {
           return 1;
         }
@@ -168,12 +169,12 @@ int User::ExportPkcs12(const std::string& path, const plat::SecretBytes& passwor
         // The key is unwrapped with the key just proved, whoever proved a password last.
         KeyObject key(KEY_ALG_RSA, KEY_PRIVATE,
                       UnwrapPrivateKey(keys.user_key, StoreKey(), PrivateKeyBytes(current)));
-        if (!key.IsValid() || key.MatchKey(&m_current_cert->PublicKey()) != KEY_PRIVATE) {
+        if (!key.IsValid() || key.MatchKey(&cert.PublicKey()) != KEY_PRIVATE) {
           *message = "证书的公私钥不匹配";
           return 3;
         }
         Pkcs12Object backup;
-        backup.AddCert(m_current_cert.get(), kBackupFriendlyName, backup_password);
+        backup.AddCert(&cert, kBackupFriendlyName, backup_password);
         backup.AddKey(&key, kBackupFriendlyName, backup_password);
         const std::string der = backup.Serialize();
         const int written = WriteBackupFile(path, der);

@@ -56,22 +56,23 @@ TEST_F(UserPasswordTest, ChangesCheckValueAndKeyTogether) {
   ASSERT_TRUE(store().SetUser("000001"));
   const std::string before = HostFile(StorePath());
   std::string message;
-  EXPECT_FALSE(store().ModifyUserPwd("000001", Secret("wrong"), Secret("new"), &message));
+  EXPECT_FALSE(
+      store().Passwords().ModifyUserPwd("000001", Secret("wrong"), Secret("new"), &message));
   EXPECT_EQ(message, "用户名或密码错。");
   EXPECT_EQ(HostFile(StorePath()), before);
 
   message.clear();
-  ASSERT_TRUE(store().ModifyUserPwd("000001", Secret("old"), Secret("new"), &message));
+  ASSERT_TRUE(store().Passwords().ModifyUserPwd("000001", Secret("old"), Secret("new"), &message));
   EXPECT_EQ(message, "");
   ScopedUserRecord record;
   ASSERT_TRUE(store().GetCurrentUser(record.get()));
-  EXPECT_TRUE(store().ProvePassword(*record, Secret("new"), nullptr));
-  EXPECT_FALSE(store().ProvePassword(*record, Secret("old"), nullptr));
+  EXPECT_TRUE(store().Passwords().ProvePassword(*record, Secret("new"), nullptr));
+  EXPECT_FALSE(store().Passwords().ProvePassword(*record, Secret("old"), nullptr));
   EXPECT_EQ(StoredKeyUnder("000001", "new"), plat::RevealCopy(UserKey()));
   // What is in memory is what is on disk.
   Reopen();
   ASSERT_TRUE(store().SetUser("000001"));
-  EXPECT_TRUE(store().ProvePassword(store().CurrentRecord(), Secret("new"), nullptr));
+  EXPECT_TRUE(store().Passwords().ProvePassword(store().CurrentRecord(), Secret("new"), nullptr));
 }
 
 TEST_F(UserPasswordTest, AFailedWriteKeepsTheOldPasswordWhole) {
@@ -83,11 +84,11 @@ TEST_F(UserPasswordTest, AFailedWriteKeepsTheOldPasswordWhole) {
   plan.error = plat::kErrorDiskFull;
   m_faulty.Arm(plan);
   std::string message;
-  EXPECT_FALSE(store().ModifyUserPwd("000001", Secret("old"), Secret("new"), &message));
+  EXPECT_FALSE(store().Passwords().ModifyUserPwd("000001", Secret("old"), Secret("new"), &message));
   m_faulty.Disarm();
   EXPECT_EQ(HostFile(StorePath()), before);
   EXPECT_EQ(StoredKeyUnder("000001", "old"), plat::RevealCopy(UserKey()));
-  EXPECT_TRUE(store().ProvePassword(store().CurrentRecord(), Secret("old"), nullptr));
+  EXPECT_TRUE(store().Passwords().ProvePassword(store().CurrentRecord(), Secret("old"), nullptr));
 }
 
 TEST_F(UserPasswordTest, TheLoggedInSessionFollowsOnlyItsOwnUsersChange) {
@@ -100,11 +101,11 @@ TEST_F(UserPasswordTest, TheLoggedInSessionFollowsOnlyItsOwnUsersChange) {
   ASSERT_FALSE(m_pse->Sign("data").empty());
 
   std::string message;
-  ASSERT_TRUE(store().ModifyUserPwd("000002", Secret("pw2"), Secret("pw2b"), &message));
+  ASSERT_TRUE(store().Passwords().ModifyUserPwd("000002", Secret("pw2"), Secret("pw2b"), &message));
   EXPECT_EQ(plat::RevealCopy(m_pse->m_strUserKey), PasswordKey("000001", "pw1"));
   EXPECT_FALSE(m_pse->Sign("data").empty());
 
-  ASSERT_TRUE(store().ModifyUserPwd("000001", Secret("pw1"), Secret("pw1b"), &message));
+  ASSERT_TRUE(store().Passwords().ModifyUserPwd("000001", Secret("pw1"), Secret("pw1b"), &message));
   EXPECT_EQ(plat::RevealCopy(m_pse->m_strUserKey), PasswordKey("000001", "pw1b"));
   EXPECT_FALSE(m_pse->Sign("data").empty());
   EXPECT_EQ(store().GetCurrentUserNo(), "000001");
@@ -114,8 +115,8 @@ TEST_F(UserPasswordTest, AnUnknownUserChangesNothing) {
   AddUser("张三", "111111", "pw1");
   const std::string before = HostFile(StorePath());
   std::string message;
-  EXPECT_FALSE(store().ModifyUserPwd("000005", Secret("pw1"), Secret("x"), &message));
-  EXPECT_FALSE(store().ModifyUserPwd("..", Secret("pw1"), Secret("x"), &message));
+  EXPECT_FALSE(store().Passwords().ModifyUserPwd("000005", Secret("pw1"), Secret("x"), &message));
+  EXPECT_FALSE(store().Passwords().ModifyUserPwd("..", Secret("pw1"), Secret("x"), &message));
   EXPECT_EQ(HostFile(StorePath()), before);
   EXPECT_EQ(m_log.back(), "[User ModifyUserPwd] SetUser error1");
 }
@@ -132,7 +133,7 @@ TEST_F(UserPasswordTest, ExportWritesABackupThatOpensWithTheLoginPassword) {
   const std::string path = folder + "\\张三的证书.p12";
   ASSERT_GT(path.size(), 128u);
   std::string message;
-  ASSERT_EQ(store().ExportPkcs12(path, Secret("pw1"), &message), 0) << message;
+  ASSERT_EQ(store().Passwords().ExportPkcs12(path, Secret("pw1"), &message), 0) << message;
 
   Pkcs12Object backup(HostFile(path));
   CertObject cert;
@@ -201,7 +202,8 @@ TEST_F(UserPasswordTest, ExportAnswersEachFailureWithItsCodeAndWritesNothing) {
   for (const Case& c : cases) {
     ASSERT_TRUE(store().SetUser(c.current));
     std::string message;
-    EXPECT_EQ(store().ExportPkcs12(c.path, Secret(c.password), &message), c.code) << c.name;
+    EXPECT_EQ(store().Passwords().ExportPkcs12(c.path, Secret(c.password), &message), c.code)
+        << c.name;
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_TRUE(FolderNames(kBackupFolder).empty()) << c.name;
   }
@@ -220,7 +222,7 @@ TEST_F(UserPasswordTest, AFailedExportKeepsTheBackupAlreadyThere) {
     plan.error = plat::kErrorDiskFull;
     m_faulty.Arm(plan);
     std::string message;
-    EXPECT_EQ(store().ExportPkcs12(path, Secret("pw1"), &message), -2)
+    EXPECT_EQ(store().Passwords().ExportPkcs12(path, Secret("pw1"), &message), -2)
         << plat::testing::FileOpName(op);
     EXPECT_EQ(message, "写文件出错");
     m_faulty.Disarm();
@@ -228,7 +230,7 @@ TEST_F(UserPasswordTest, AFailedExportKeepsTheBackupAlreadyThere) {
     EXPECT_EQ(FolderNames(kBackupFolder), (std::vector<std::string>{"user.p12"}));
   }
   std::string message;
-  ASSERT_EQ(store().ExportPkcs12(path, Secret("pw1"), &message), 0);
+  ASSERT_EQ(store().Passwords().ExportPkcs12(path, Secret("pw1"), &message), 0);
   EXPECT_NE(HostFile(path), "the previous backup");
 }
 

@@ -108,20 +108,23 @@ bool IsFolder(plat::Machine& machine, const std::string& path) {
 User::User(const UserStoreContext& context, const std::string& user_no)
     : RecordCodec(context.store_cipher, kUserRecordBytes),
       m_context(context),
-      m_current_cert(std::make_unique<CertObject>()),
+      m_cert(context.server_clock),
+      m_passwords(*this, m_context),
       m_current_record(std::make_unique<ScopedUserRecord>()) {
   m_initialized = Initialize(user_no);
 }
 
 User::~User() = default;
 
-void User::Log(const std::string& line) const {
-  if (m_context.log) {
-    m_context.log(line);
+void LogStoreLine(const UserStoreContext& context, const std::string& line) {
+  if (context.log) {
+    context.log(line);
   } else {
     WriteLog(line);
   }
 }
+
+void User::Log(const std::string& line) const { LogStoreLine(m_context, line); }
 
 std::string User::UserFolder(const std::string& user_no) const {
   if (!IsValidUserNo(user_no) || m_context.install_path.empty()) {
@@ -135,7 +138,7 @@ bool User::Initialize(const std::string& user_no) {
   m_pRecordFile = std::make_unique<RecordFile>(m_store_path, kUserRecordBytes);
   m_last_read = ReadStore();
   ClearUserRecord(m_current_record->get());
-  ClearCurrentCert();
+  m_cert.Clear();
   m_current_user_no.clear();
   std::string config_path;
   if (!user_no.empty()) {
@@ -315,14 +318,6 @@ bool User::Get(const std::string& key_name, UserRecord* record) {
   return true;
 }
 
-void User::ClearCurrentCert() {
-  m_current_cert->Clear();
-  m_begin_date.clear();
-  m_end_date.clear();
-  m_email.clear();
-  m_cert_valid = 0;
-}
-
 bool User::SetCurrentUser(const std::string& key_name, const UserRecord& record) {
   ScopedUserRecord found;
   *found = record;
@@ -331,13 +326,7 @@ bool User::SetCurrentUser(const std::string& key_name, const UserRecord& record)
     return false;
   }
   **m_current_record = *found;
-  // A user without a software certificate shows none: never the previous user's.
-  ClearCurrentCert();
-  if (found->SOFTCERTVALIDFLAG == kSoftCertValid) {
-    m_current_cert->Load(CertBytes(*found));
-    ReadCertSummary();
-    CheckCertDates();
-  }
+  m_cert.Show(*found);
   return true;
 }
 
@@ -355,7 +344,7 @@ bool User::SetUser(const std::string& user_no) {
   if (user_no.empty()) {
     m_current_user_no.clear();
     ClearUserRecord(m_current_record->get());
-    ClearCurrentCert();
+    m_cert.Clear();
     ReopenConfig(std::string());
     return true;
   }
@@ -510,7 +499,7 @@ bool User::Replace(const std::string& user_no, UserRecord* record) {
     if (m_current_user_no == gone || shown_no == gone) {
       m_current_user_no.clear();
       ClearUserRecord(m_current_record->get());
-      ClearCurrentCert();
+      m_cert.Clear();
       ReopenConfig(std::string());
     }
   }
@@ -617,11 +606,24 @@ bool User::Modify(const std::string& key_name, const std::string& field_name,
       // The certificate shown must stay the one stored.
       if (!SetCurrentUser("USERNO", current)) {
         ClearUserRecord(&current);
-        ClearCurrentCert();
+        m_cert.Clear();
       }
     } else if (!Get("USERNO", &current)) {
       ClearUserRecord(&current);
     }
+  }
+  return true;
+}
+
+bool User::Rewrite(const UserRecord& record) {
+  bool read_failed = false;
+  const int index = FindLive("USERNO", record, nullptr, &read_failed);
+  if (index < 0 || !WriteFile(record, WriteKind::Replace, index)) {
+    return false;
+  }
+  UserRecord& current = **m_current_record;
+  if (UserNoText(current) == UserNoText(record) && !Get("USERNO", &current)) {
+    ClearUserRecord(&current);
   }
   return true;
 }

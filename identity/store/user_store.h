@@ -1,7 +1,8 @@
 // The user store: User.db under the install path, one encrypted 3720-byte record per local user
 // with the user's certificate and protected private key, and the User object that finds, adds,
-// changes, deletes and purges those records, keeps the current user with its certificate, proves
-// passwords, answers the certificate summary and writes the certificate backup.
+// changes, deletes and purges those records and keeps the current user and the login session.
+// The current user's certificate (user_cert.h) and what is done with passwords (user_password.h)
+// are parts of their own that the User owns.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "foundation/quelvix/cert_object.h"
 #include "foundation/quelvix/cipher_object.h"
 #include "foundation/quelvix/pse.h"
 #include "foundation/server_clock.h"
 #include "foundation/store/record_file.h"
-#include "identity/store/cert_summary.h"
 #include "identity/store/record_codec.h"
+#include "identity/store/user_cert.h"
 #include "identity/store/user_key_scheme.h"
+#include "identity/store/user_password.h"
 #include "identity/store/user_record.h"
-#include "platform/base/secret_bytes.h"
 
 namespace plat {
 class Machine;
@@ -57,17 +57,19 @@ struct UserStoreContext {
   std::function<void()> on_logout;
 };
 
+// Writes line through context's logger (WriteLog(line, "") when it has none).
+void LogStoreLine(const UserStoreContext& context, const std::string& line);
+
 // Key names of Get, SetCurrentUser and Modify: "USERNO", "USERID", "USERNAME". Field names of
 // Modify: "USERID", "USERNOHASH", "CERT", "PRVKEY", "HARDCERTINFO", "SOFTCERTVALIDFLAG",
 // "HARDCERTVALIDFLAG", "FLAG", "EXT".
 
 enum class DeleteMode { MarkOnly, Purge };
-enum class WriteKind { Append, Replace };
 
 // The store. One object, owned by the identity service's state; used by one thread at a time
 // (the record file locks its own loads and saves). Bool results: true is success. Every failure
-// the operations name writes its log line through the context's logger. Operations that derive
-// keys may throw CAppException when the digest engine fails; the commands catch it.
+// the operations name writes its log line through the context's logger. The record file is its
+// own: callers reach the records only through these operations.
 class User : public RecordCodec {
  public:
   // Initialize(user_no); its result is kept (Initialized()). The empty user number: no current
@@ -140,10 +142,11 @@ class User : public RecordCodec {
   // live user holds again. A record whose number is not six digits is never removed. False, with
   // the file reloaded, when the write fails.
   bool RemoveAllDeleted();
-  // Encrypts a copy of record and appends it or replaces the record at index, then writes both
-  // copies of the file. A failed write reloads the file, so memory never holds what the disk
-  // does not.
-  bool WriteFile(const UserRecord& record, WriteKind kind, int index);
+  // Writes record whole over the first live record with its user number, in one write of the
+  // file, and reloads the current record when it is that user (zero when it is no longer
+  // found). False without a log line of its own when no live record has that number or a record
+  // cannot be read, and when the write fails (the file then reloaded, as WriteFile says).
+  bool Rewrite(const UserRecord& record);
   // Number of live records; 0 with a log line when a record cannot be read.
   int GetRealCount();
   // Every live record, plain, in file order. False (records empty) when there is none or a
@@ -156,46 +159,18 @@ class User : public RecordCodec {
   // Wipes and empties the list of GetAllUser.
   static void FreeRecords(UserRecordList* records);
 
-  // Changes user_no's password: proves the old one, then writes the new check value and the
-  // private key re-wrapped under the new password in one record write, or changes nothing.
-  // Wrong old password: message "用户名或密码错。", false. When user_no is the logged-in user the
-  // PSE's user key and key follow the new password.
-  bool ModifyUserPwd(const std::string& user_no, const plat::SecretBytes& old_password,
-                     const plat::SecretBytes& new_password, std::string* message);
-  // Fills *summary for the current user: 0; 1 when the current record is not live, 2 when it
-  // has no user number (the summary then holds only the code).
-  int QueryCert(CERTSUMMARY* summary);
-  // Writes the current user's certificate and key as a PKCS #12 backup to path (a Windows path,
-  // any length), proving password first and unwrapping the key with the key just proved. The
-  // file is written to a temporary file beside path and renamed over it, so an existing backup
-  // survives any failure. 0; 1 no current user; 2 "用户密码错"; 3 "证书的公私钥不匹配"; -1
-  // "创建文件出错,请检查文件路径"; -2 "写文件出错"; -110/-111 with the toolkit's message; -112
-  // "Something unexception". Requires: message is not null.
-  int ExportPkcs12(const std::string& path, const plat::SecretBytes& password,
-                   std::string* message);
-
   // The current user: its number ("" for none), its plain record (zero for none), its
-  // certificate and what was read from it.
+  // certificate and what was read from it (the certificate's summary is Cert().Query on
+  // CurrentRecord()).
   const std::string& GetCurrentUserNo() const { return m_current_user_no; }
   const UserRecord& CurrentRecord() const { return **m_current_record; }
-  const CertObject& CurrentCert() const { return *m_current_cert; }
-  bool IsCurrentCertValid() const { return m_cert_valid != 0; }
-  const std::string& CertBeginDate() const { return m_begin_date; }
-  const std::string& CertEndDate() const { return m_end_date; }
-  const std::string& CertEmail() const { return m_email; }
-  // Recomputes the current certificate's validity against the server clock (a user who logs in
-  // again is checked again) and returns it.
-  bool CheckCertDates();
+  const CurrentUserCert& Cert() const { return m_cert; }
+  CurrentUserCert& Cert() { return m_cert; }
   ConfigLocal* GetConfigLocal() { return m_config.get(); }
 
-  // The key scheme under this store's key. ProvePassword derives C and K1 for record's user
-  // number and password and answers whether they match the record's USERNOHASH; *keys (when
-  // not null) receives them either way.
-  bool ProvePassword(const UserRecord& record, const plat::SecretBytes& password,
-                     PasswordKeys* keys) const;
-  PasswordKeys DeriveKeys(const std::string& user_no, const plat::SecretBytes& password) const;
-  // The store key (the PSE's seed); empty without a PSE.
-  const plat::SecretBytes& StoreKey() const;
+  // Proving and changing passwords, and the certificate backup, on this store.
+  UserPasswords& Passwords() { return m_passwords; }
+  const UserPasswords& Passwords() const { return m_passwords; }
 
   // The login session, by user number: set by the login command once the user's key is
   // installed. EndLogin forgets the number, clears the PSE's user key, key and certificate and
@@ -207,7 +182,6 @@ class User : public RecordCodec {
 
   // What the last read of User.db gave (RecordFile codes).
   int LastReadResult() const { return m_last_read; }
-  RecordFile* GetRecordFile() { return m_pRecordFile.get(); }
   const std::string& StorePath() const { return m_store_path; }
   // <install>\SysData\<user_no>; "" for a number that is not six digits.
   std::string UserFolder(const std::string& user_no) const;
@@ -227,7 +201,6 @@ class User : public RecordCodec {
   int ReadStore();
   bool KeepUnreadableStore();
   void ReopenConfig(const std::string& user_no);
-  void ClearCurrentCert();
   bool ApplyField(const std::string& field_name, const UserRecord& from, UserRecord* to) const;
   // The checks Add makes before it writes: trims USERID and USERNAME, refuses lengths beyond the
   // fields and a name or identifier another live user holds (the record at except_index aside).
@@ -237,19 +210,17 @@ class User : public RecordCodec {
   bool RewriteWithout(const std::vector<int>& drop, const UserRecord& record);
   // Deletes every entry inside folder (a Windows path), keeping the folder itself.
   void EmptyFolder(const std::string& folder) const;
-  // Certificate summary and dates (user_cert.cpp).
-  void ReadCertSummary();
-  std::string FormatCertDate(const std::string& field) const;
+  enum class WriteKind { Append, Replace };
+  // Encrypts a copy of record and appends it or replaces the record at index, then writes both
+  // copies of the file. A failed write reloads the file, so memory never holds what the disk
+  // does not.
+  bool WriteFile(const UserRecord& record, WriteKind kind, int index);
 
   UserStoreContext m_context;
-  ServerClock m_own_clock;
   std::string m_store_path;
-  std::string m_begin_date;
-  std::string m_end_date;
-  std::string m_email;
   std::unique_ptr<ConfigLocal> m_config;
-  std::unique_ptr<CertObject> m_current_cert;
-  std::uint8_t m_cert_valid = 0;
+  CurrentUserCert m_cert;
+  UserPasswords m_passwords;
   std::string m_current_user_no;
   std::unique_ptr<ScopedUserRecord> m_current_record;
   std::unique_ptr<RecordFile> m_pRecordFile;

@@ -166,7 +166,7 @@ const FaultCase kCases[] = {
     {"ModifyUserPwd", TwoUsers,
      [](const UserStoreFixture&, User& user) {
        std::string message;
-       user.ModifyUserPwd("000001", Secret("pw1"), Secret("pw9"), &message);
+       user.Passwords().ModifyUserPwd("000001", Secret("pw1"), Secret("pw9"), &message);
      },
      {{"000001/1/111111/pw1", "000002/1/222222/pw2"},
       {"000001/1/111111/pw9", "000002/1/222222/pw2"}},

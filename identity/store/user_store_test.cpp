@@ -90,14 +90,14 @@ TEST_F(UserStoreTest, ReadsAStoreWrittenByHandFromTheLayout) {
   EXPECT_EQ(UserNoText(*record), "000001");
   EXPECT_EQ(UserIdText(*record), "123456");
   EXPECT_EQ(CertBytes(*record), UserCert());
-  EXPECT_TRUE(store().ProvePassword(*record, Secret("pw1"), nullptr));
-  EXPECT_FALSE(store().ProvePassword(*record, Secret("pw2"), nullptr));
+  EXPECT_TRUE(store().Passwords().ProvePassword(*record, Secret("pw1"), nullptr));
+  EXPECT_FALSE(store().Passwords().ProvePassword(*record, Secret("pw2"), nullptr));
 
   ASSERT_TRUE(store().SetUser("000001"));
-  EXPECT_TRUE(store().IsCurrentCertValid());
-  EXPECT_EQ(store().CertBeginDate(), "2020-12-31");
-  EXPECT_EQ(store().CertEndDate(), "2055-01-01");
-  EXPECT_EQ(store().CertEmail(), "alt.user@example.com");
+  EXPECT_TRUE(store().Cert().IsValid());
+  EXPECT_EQ(store().Cert().BeginDate(), "2020-12-31");
+  EXPECT_EQ(store().Cert().EndDate(), "2055-01-01");
+  EXPECT_EQ(store().Cert().Email(), "alt.user@example.com");
 
   // A record whose number is not six digits is never found, whatever else it holds.
   SetUserName(record.get(), "赵六");
@@ -109,7 +109,8 @@ TEST_F(UserStoreTest, WritesRecordsByteForByteAsTheLayoutAndKeySchemeSay) {
   const std::string user_no = AddUser("张三", "123456", "old");
   ASSERT_EQ(user_no, "000001");
   std::string message;
-  ASSERT_TRUE(store().ModifyUserPwd(user_no, Secret("old"), Secret("new pass"), &message));
+  ASSERT_TRUE(
+      store().Passwords().ModifyUserPwd(user_no, Secret("old"), Secret("new pass"), &message));
 
   HandRecord expected = LiveUser("000001", "123456", "张三", "new pass");
   const std::vector<std::string> records = ReadImage(HostFile(StorePath()));
@@ -430,19 +431,19 @@ TEST_F(UserStoreTest, CurrentUserCarriesItsOwnCertificateOnly) {
   AddUser("张三", "123456", "pw");
   AddUser("无证", "222222", "pw", /*with_cert=*/false);
   ASSERT_TRUE(store().SetUser("000001"));
-  ASSERT_TRUE(store().CurrentCert().IsLoaded());
+  ASSERT_TRUE(store().Cert().Cert().IsLoaded());
   ASSERT_TRUE(store().SetUser("000002"));
   // Never the previous user's certificate, dates or e-mail.
-  EXPECT_FALSE(store().CurrentCert().IsLoaded());
-  EXPECT_FALSE(store().IsCurrentCertValid());
-  EXPECT_EQ(store().CertEndDate(), "");
-  EXPECT_EQ(store().CertEmail(), "");
+  EXPECT_FALSE(store().Cert().Cert().IsLoaded());
+  EXPECT_FALSE(store().Cert().IsValid());
+  EXPECT_EQ(store().Cert().EndDate(), "");
+  EXPECT_EQ(store().Cert().Email(), "");
   CERTSUMMARY summary;
-  ASSERT_EQ(store().QueryCert(&summary), 0);
+  ASSERT_EQ(store().Cert().Query(store().CurrentRecord(), &summary), 0);
   EXPECT_STREQ(summary.subjectCN, "");
   EXPECT_STREQ(summary.userNo, "000002");
   ASSERT_TRUE(store().SetUser(""));
-  EXPECT_EQ(store().QueryCert(&summary), 1);
+  EXPECT_EQ(store().Cert().Query(store().CurrentRecord(), &summary), 1);
   EXPECT_EQ(summary.code, 1);
 }
 
@@ -468,8 +469,8 @@ TEST_F(UserStoreTest, CertificateIsValidFromItsFirstDayToTheEndOfItsLast) {
     m_clock.SetOffsetMinutes(c.offset_minutes);
     ASSERT_TRUE(store().SetUser(""));
     ASSERT_TRUE(store().SetUser("000001"));
-    EXPECT_EQ(store().IsCurrentCertValid(), c.valid) << c.utc;
-    EXPECT_EQ(store().CheckCertDates(), c.valid) << c.utc;
+    EXPECT_EQ(store().Cert().IsValid(), c.valid) << c.utc;
+    EXPECT_EQ(store().Cert().CheckDates(), c.valid) << c.utc;
   }
 }
 
@@ -481,8 +482,8 @@ TEST_F(UserStoreTest, ACertificateThatDoesNotLoadIsNeverValid) {
   huge_length.key_length = 0x7FFFFFFF;
   PutStore({broken, huge_length});
   ASSERT_TRUE(store().SetUser("000001"));
-  EXPECT_FALSE(store().IsCurrentCertValid());
-  EXPECT_EQ(store().CertBeginDate(), "");
+  EXPECT_FALSE(store().Cert().IsValid());
+  EXPECT_EQ(store().Cert().BeginDate(), "");
   // The second record's lengths are read as their fields' widths; the 2048-byte field starts
   // with the certificate, which loads (bytes after it are ignored).
   ASSERT_TRUE(store().SetUser("000002"));
@@ -490,18 +491,18 @@ TEST_F(UserStoreTest, ACertificateThatDoesNotLoadIsNeverValid) {
   ASSERT_TRUE(store().GetCurrentUser(record.get()));
   EXPECT_EQ(CertLength(*record), 2048u);
   EXPECT_EQ(PrivateKeyLength(*record), 1024u);
-  EXPECT_TRUE(store().IsCurrentCertValid());
+  EXPECT_TRUE(store().Cert().IsValid());
 }
 
-TEST_F(UserStoreTest, QueryCertDescribesTheCurrentCertificateInGbk) {
+TEST_F(UserStoreTest, TheSummaryDescribesTheCurrentCertificateInGbk) {
   HandRecord utf8 = LiveUser("000002", "654321", "李四");
   utf8.cert = CertFile("utf8.der");
   PutStore({LiveUser("000001", "123456", "张三"), utf8});
   CERTSUMMARY summary;
-  EXPECT_EQ(store().QueryCert(&summary), 1);
+  EXPECT_EQ(store().Cert().Query(store().CurrentRecord(), &summary), 1);
 
   ASSERT_TRUE(store().SetUser("000001"));
-  ASSERT_EQ(store().QueryCert(&summary), 0);
+  ASSERT_EQ(store().Cert().Query(store().CurrentRecord(), &summary), 0);
   EXPECT_EQ(summary.code, 0);
   EXPECT_STREQ(summary.userNo, "000001");
   EXPECT_STREQ(summary.userId, "123456");
@@ -518,7 +519,7 @@ TEST_F(UserStoreTest, QueryCertDescribesTheCurrentCertificateInGbk) {
   EXPECT_EQ(summary.certValid, 1);
 
   ASSERT_TRUE(store().SetUser("000002"));
-  ASSERT_EQ(store().QueryCert(&summary), 0);
+  ASSERT_EQ(store().Cert().Query(store().CurrentRecord(), &summary), 0);
   EXPECT_STREQ(summary.subjectCN, "李四");
   EXPECT_STREQ(summary.endDate, "2049-12-31");
 }
@@ -541,7 +542,7 @@ TEST_F(UserStoreTest, InitializeWithAUserMakesItCurrent) {
   User with_user(Context(), "000001");
   EXPECT_TRUE(with_user.Initialized());
   EXPECT_EQ(with_user.GetCurrentUserNo(), "000001");
-  EXPECT_TRUE(with_user.IsCurrentCertValid());
+  EXPECT_TRUE(with_user.Cert().IsValid());
   User unknown(Context(), "000002");
   EXPECT_FALSE(unknown.Initialized());
   EXPECT_EQ(unknown.GetCurrentUserNo(), "");
