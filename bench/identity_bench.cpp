@@ -33,13 +33,13 @@
 #include "foundation/quelvix/signature.h"
 #include "foundation/quelvix/toolkit_settings.h"
 #include "foundation/store/record_file.h"
-#include "identity/command_records.h"
-#include "identity/dispatcher.h"
-#include "identity/global_state.h"
-#include "identity/identity_commands.h"
-#include "identity/record_fields.h"
-#include "identity/user_key_scheme.h"
-#include "identity/user_store.h"
+#include "identity/commands/identity_commands.h"
+#include "identity/core/command_records.h"
+#include "identity/core/dispatcher.h"
+#include "identity/core/global_state.h"
+#include "identity/core/record_fields.h"
+#include "identity/store/user_key_scheme.h"
+#include "identity/store/user_store.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"
 
@@ -121,7 +121,7 @@ bool MakeStore(int count) {
   }
   vexa::User& users = Users();
   const std::string store_path = users.StorePath();
-  const plat::SecretBytes store_key = users.StoreKey();
+  const plat::SecretBytes store_key = users.Passwords().StoreKey();
   const plat::SecretBytes key_der =
       plat::SecretFrom(bench.identity.key_der.data(), bench.identity.key_der.size());
   const plat::SecretBytes password = plat::SecretFrom(kPassword, sizeof(kPassword) - 1);
@@ -134,7 +134,7 @@ bool MakeStore(int count) {
       vexa::SetUserNo(record.get(), number);
       vexa::SetUserId(record.get(), number);
       vexa::SetUserName(record.get(), UserName(i));
-      const vexa::PasswordKeys keys = users.DeriveKeys(number, password);
+      const vexa::PasswordKeys keys = users.Passwords().DeriveKeys(number, password);
       if (!vexa::SetUserNoHash(record.get(), vexa::MakeUserNoHash(keys)) ||
           !vexa::SetCert(record.get(), bench.identity.cert_der) ||
           !vexa::SetPrivateKey(record.get(),
@@ -278,7 +278,7 @@ void PlainDesOfb8(const std::uint8_t* key8, const std::uint8_t* in, std::uint8_t
 // The store key stream made by OpenSSL's DES alone: 8-bit output feedback from the configured IV
 // under the store key's first 8 bytes, as long as one record.
 std::vector<std::uint8_t> PlainKeyStream() {
-  const plat::SecretBytes& store_key = Users().StoreKey();
+  const plat::SecretBytes& store_key = Users().Passwords().StoreKey();
   if (store_key.size() < 8) {
     return {};
   }
@@ -373,7 +373,7 @@ void BM_LoginWorkBaseline(benchmark::State& state) {
     return;
   }
   const std::vector<std::uint8_t> stream = PlainKeyStream();
-  const plat::SecretBytes& store_key = Users().StoreKey();
+  const plat::SecretBytes& store_key = Users().Passwords().StoreKey();
   const std::string& cert_der = g_bench->identity.cert_der;
   const std::string& key_der = g_bench->identity.key_der;
   EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);

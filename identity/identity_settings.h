@@ -10,7 +10,7 @@
 
 #include "foundation/identity_common/shared_settings.h"
 #include "foundation/quelvix/toolkit_settings.h"
-#include "identity/user_key_scheme.h"
+#include "identity/store/user_key_scheme.h"
 
 namespace vexa {
 

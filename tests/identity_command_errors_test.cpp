@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "identity/cert_summary.h"
-#include "identity/user_record.h"
+#include "identity/store/cert_summary.h"
+#include "identity/store/user_record.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "tests/identity_test_fixture.h"

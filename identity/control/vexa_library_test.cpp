@@ -3,7 +3,7 @@
 // service's state, and login, token and signature through the scripted front-end.
 #include <gtest/gtest.h>
 
-#include "identity/base64_text.h"
+#include "identity/commands/base64_text.h"
 #include "identity/control/testing/control_test_fixture.h"
 #include "identity/control/vexa_server_interface.h"
 #include "interfaces/cert_admin_interface.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/base64_text.h"
+#include "identity/commands/base64_text.h"
 #include "identity/control/testing/control_test_fixture.h"
 #include "identity/control/vexa_server_interface.h"
 #include "platform/com/bstr.h"

@@ -1,7 +1,7 @@
 // Texts of a certificate summary for display, read field by field within each field's width.
 #include "identity/dialogs/cert_summary_text.h"
 
-#include "identity/record_fields.h"
+#include "identity/core/record_fields.h"
 
 namespace vexa {
 

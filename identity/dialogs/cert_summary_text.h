@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "identity/cert_summary.h"
+#include "identity/store/cert_summary.h"
 #include "identity/dialogs/dialog_ids.h"
 #include "platform/ui/dialog.h"
 

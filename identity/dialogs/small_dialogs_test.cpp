@@ -16,7 +16,7 @@
 #include "identity/dialogs/dialog_ids.h"
 #include "identity/dialogs/explain_dialog.h"
 #include "identity/dialogs/testing/dialog_test_fixture.h"
-#include "identity/record_fields.h"
+#include "identity/core/record_fields.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/ui/window.h"
 
