@@ -4,9 +4,6 @@
 // is checked: a setting libcurl refuses ends the transfer before anything is sent.
 #include "platform/inet/http_transfer.h"
 
-#include <strings.h>
-
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,8 +16,8 @@
 #include "platform/inet/http_headers.h"
 #include "platform/inet/ie_proxy_settings.h"
 #include "platform/inet/inet_settings.h"
-#include "platform/inet/inet_text.h"
 #include "platform/inet/transfer_failure_internal.h"
+#include "platform/inet/transfer_request_internal.h"
 #include "platform/inet/transfer_status_internal.h"
 #include "platform/inet/url.h"
 #include "platform/machine/machine.h"
@@ -28,18 +25,22 @@
 namespace plat {
 namespace {
 
+using detail::ApplyMethod;
+using detail::BuildHeaderList;
+using detail::CurlHeaderList;
 using detail::CurlOptions;
 using detail::Fail;
 using detail::FailureOf;
+using detail::FirstHop;
+using detail::Hop;
 using detail::InstallStatusHooks;
+using detail::NextHop;
 using detail::OnStatusLine;
+using detail::SameOrigin;
 using detail::StatusReporter;
 
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 bool IsFollowedRedirect(long status) {
@@ -135,39 +136,6 @@ void GlobalInitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string EscapeObject(const std::string& object) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped = object.empty() || object[0] != '/' ? "/" : "";
-  for (char c : object) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7f || c == '#') {
-      escaped += '%';
-      escaped += kHex[u >> 4];
-      escaped += kHex[u & 15];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-bool HasHeader(const std::string& headers, const char* name) {
-  std::size_t length = std::char_traits<char>::length(name);
-  std::size_t pos = 0;
-  while (pos < headers.size()) {
-    if (strncasecmp(headers.c_str() + pos, name, length) == 0 &&
-        pos + length < headers.size() && headers[pos + length] == ':') {
-      return true;
-    }
-    std::size_t end = headers.find('\n', pos);
-    if (end == std::string::npos) {
-      break;
-    }
-    pos = end + 1;
-  }
-  return false;
-}
-
 long TlsVersionOption(const std::string& version) {
   if (version == "1.0") {
     return CURL_SSLVERSION_TLSv1_0;
@@ -184,135 +152,6 @@ long TlsVersionOption(const std::string& version) {
   return CURL_SSLVERSION_DEFAULT;
 }
 
-bool HasLineBreak(const std::string& text) {
-  return text.find_first_of("\r\n", 0) != std::string::npos || text.find('\0') != std::string::npos;
-}
-
-// One request of a transfer: the first, or one a redirect leads to.
-struct Hop {
-  std::string url_text;
-  Url url;
-  std::string method;
-  bool with_body = true;  // the request's body is sent (a redirect to GET drops it)
-};
-
-bool SameOrigin(const Url& a, const Url& b) {
-  return a.secure == b.secure && a.port == b.port &&
-         detail::LowerAscii(a.host) == detail::LowerAscii(b.host);
-}
-
-// Where a followed redirect leads and with which method: 303 turns everything but HEAD into
-// GET, 301 and 302 turn POST into GET (as browsers and WinInet do); 307 and 308 keep both
-// method and body.
-Hop NextHop(const Hop& hop, long status, const std::string& location, const Url& location_url) {
-  Hop next;
-  next.url_text = location;
-  next.url = location_url;
-  next.method = hop.method;
-  next.with_body = hop.with_body;
-  if ((status == 303 && hop.method != "HEAD") ||
-      ((status == 301 || status == 302) && hop.method == "POST")) {
-    next.method = "GET";
-    next.with_body = false;
-  }
-  return next;
-}
-
-std::size_t OnReadBody(char* buffer, std::size_t size, std::size_t count, void* user) {
-  auto* source = static_cast<const HttpBodySource*>(user);
-  std::size_t produced = 0;
-  try {
-    if (!source->read(buffer, size * count, &produced)) {
-      return CURL_READFUNC_ABORT;
-    }
-  } catch (...) {
-    return CURL_READFUNC_ABORT;
-  }
-  return produced;
-}
-
-int OnSeekBody(void* user, curl_off_t offset, int origin) {
-  auto* source = static_cast<const HttpBodySource*>(user);
-  try {
-    return offset == 0 && origin == SEEK_SET && source->rewind && source->rewind()
-               ? CURL_SEEKFUNC_OK
-               : CURL_SEEKFUNC_CANTSEEK;
-  } catch (...) {
-    return CURL_SEEKFUNC_FAIL;
-  }
-}
-
-// Requires: a hop after the first has rewound a body source.
-void ApplyMethod(CurlOptions& options, const HttpTransferRequest& request, const Hop& hop) {
-  static const char kEmpty[] = "";
-  options.Set(CURLOPT_CUSTOMREQUEST, nullptr);
-  const HttpBodySource* source = hop.with_body ? request.body_source : nullptr;
-  bool body = source != nullptr ||
-              (hop.with_body && request.body != nullptr && request.body_size_bytes > 0);
-  if (hop.method == "HEAD") {
-    options.Set(CURLOPT_NOBODY, 1L);
-  } else if (hop.method == "GET" && !body) {
-    options.Set(CURLOPT_HTTPGET, 1L);
-  } else {
-    options.Set(CURLOPT_POST, 1L);
-    if (source != nullptr) {
-      options.Set(CURLOPT_POSTFIELDS, nullptr);
-      options.Set(CURLOPT_READFUNCTION, &OnReadBody);
-      options.Set(CURLOPT_READDATA, source);
-      options.Set(CURLOPT_SEEKFUNCTION, &OnSeekBody);
-      options.Set(CURLOPT_SEEKDATA, source);
-      options.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(source->size_bytes));
-    } else {
-      options.Set(CURLOPT_POSTFIELDS, body ? request.body : kEmpty);
-      options.Set(CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body ? request.body_size_bytes : 0));
-    }
-    if (hop.method != "POST") {
-      options.Set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-    }
-  }
-}
-
-// The caller's header lines for one hop, with what keeps libcurl's own additions out.
-// Credentials and cookies the caller wrote itself go only to the origin it asked for.
-bool BuildHeaderList(const HttpTransferRequest& request, const Hop& hop, bool same_origin,
-                     std::unique_ptr<curl_slist, SlistDeleter>* header_list) {
-  header_list->reset();
-  auto add_header = [header_list](const std::string& line) {
-    header_list->reset(curl_slist_append(header_list->release(), line.c_str()));
-  };
-  std::size_t pos = 0;
-  while (pos < request.headers.size()) {
-    std::size_t end = request.headers.find('\n', pos);
-    std::string line =
-        request.headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? request.headers.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
-      return false;
-    }
-    if (!same_origin && (HasHeader(line, "Authorization") || HasHeader(line, "Cookie"))) {
-      continue;
-    }
-    if (!line.empty() && line.back() == ':') {
-      line.back() = ';';  // libcurl's spelling of a header sent with an empty value
-    }
-    if (!line.empty()) {
-      add_header(line);
-    }
-  }
-  if (!HasHeader(request.headers, "Accept")) {
-    add_header("Accept:");
-  }
-  add_header("Expect:");
-  if (hop.method != "HEAD" && !HasHeader(request.headers, "Content-Type")) {
-    add_header("Content-Type:");
-  }
-  return true;
-}
-
 // The proxy of the session's access type for url; "" for none.
 std::string ProxyFor(const HttpTransferRequest& request, const Url& url) {
   std::string proxy;
@@ -325,22 +164,6 @@ std::string ProxyFor(const HttpTransferRequest& request, const Url& url) {
     proxy = "http://" + proxy;
   }
   return proxy;
-}
-
-// The first request: the caller's method, host, port and object. False when one of them, the
-// user agent or the proxy's name cannot be sent.
-bool FirstHop(const HttpTransferRequest& request, Hop* hop) {
-  std::string scheme = request.secure ? "https" : "http";
-  hop->method = request.method;
-  hop->url_text = scheme + "://" + request.host + ":" + std::to_string(request.port) +
-                  EscapeObject(request.object);
-  Result<Url> checked = ParseUrl(hop->url_text);
-  if (!checked.ok() || HasLineBreak(request.method) || request.method.empty() ||
-      HasLineBreak(request.user_agent) || HasLineBreak(request.proxy_name)) {
-    return false;
-  }
-  hop->url = checked.value();
-  return true;
 }
 
 // What every hop shares: the protocols, how answers are read and the settings' limits.
@@ -415,7 +238,7 @@ struct HopContext {
 // header lines and the cookies of the hop's URL. header_list is what the handle points at until
 // the hop has run. False when the caller's header lines cannot be sent.
 bool PrepareHop(CurlOptions& options, const HopContext& context, const Hop& hop,
-                bool same_origin, std::unique_ptr<curl_slist, SlistDeleter>* header_list) {
+                bool same_origin, CurlHeaderList* header_list) {
   const HttpTransferRequest& request = context.request;
   options.Set(CURLOPT_URL, hop.url_text.c_str());
   std::string proxy = ProxyFor(request, hop.url);
@@ -455,7 +278,7 @@ HopsOutcome RunHops(CurlOptions& options, const HopContext& context, Hop hop) {
   CURL* h = options.handle();
   const Url origin = hop.url;
   std::int64_t used_us = 0;
-  std::unique_ptr<curl_slist, SlistDeleter> header_list;
+  CurlHeaderList header_list;
   HopsOutcome outcome;
   for (int redirects = 0;; ++redirects) {
     if (!PrepareHop(options, context, hop, SameOrigin(origin, hop.url), &header_list)) {
