@@ -29,7 +29,7 @@ using detail::SetCookieOutcome;
 constexpr std::size_t kMaxCookiesPerHost = 50;
 constexpr std::size_t kMaxCookies = 3000;
 
-std::int64_t NowSeconds() { return CurrentMachine().clock().UtcNowMicros() / 1000000; }
+std::int64_t NowSeconds(Machine& machine) { return machine.clock().UtcNowMicros() / 1000000; }
 
 bool ReadSeconds(const std::string& text, std::int64_t* seconds) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -39,8 +39,7 @@ bool ReadSeconds(const std::string& text, std::int64_t* seconds) {
   return true;
 }
 
-Result<std::string> StorePath() {
-  Machine& machine = CurrentMachine();
+Result<std::string> StorePath(Machine& machine) {
   Result<std::string> folder = machine.ResolvePath(machine.UserProfile() + "\\Cookies");
   if (!folder.ok()) {
     return folder.status();
@@ -52,9 +51,9 @@ Result<std::string> StorePath() {
   return folder.value() + "/cookies.txt";
 }
 
-std::vector<Cookie> LoadCookies(const std::string& path) {
+std::vector<Cookie> LoadCookies(Machine& machine, const std::string& path) {
   std::vector<Cookie> cookies;
-  Result<std::string> text = ReadWholeFile(CurrentMachine().fs(), path);
+  Result<std::string> text = ReadWholeFile(machine.fs(), path);
   if (!text.ok()) {
     return cookies;
   }
@@ -89,7 +88,8 @@ std::vector<Cookie> LoadCookies(const std::string& path) {
   return cookies;
 }
 
-Status SaveCookies(const std::string& path, const std::vector<Cookie>& cookies) {
+Status SaveCookies(Machine& machine, const std::string& path,
+                   const std::vector<Cookie>& cookies) {
   std::string text;
   for (const Cookie& cookie : cookies) {
     text += cookie.domain + "\t" + cookie.path + "\t" + (cookie.secure ? "1" : "0") + "\t" +
@@ -99,7 +99,7 @@ Status SaveCookies(const std::string& path, const std::vector<Cookie>& cookies) 
     }
     text += "\n";
   }
-  return WriteFileAtomically(CurrentMachine().fs(), path, text.data(), text.size());
+  return WriteFileAtomically(machine.fs(), path, text.data(), text.size());
 }
 
 // Drops expired cookies, then the oldest beyond the caps: the newest are counted first.
@@ -131,20 +131,19 @@ std::vector<Cookie> Keepers(std::vector<Cookie> cookies, std::int64_t now_second
 
 // Runs change on the stored cookies under the machine's cookie lock and writes them back.
 template <typename Change>
-Status UpdateStore(Change change) {
-  Result<std::string> path = StorePath();
+Status UpdateStore(Machine& machine, Change change) {
+  Result<std::string> path = StorePath(machine);
   if (!path.ok()) {
     return path.status();
   }
-  Machine& machine = CurrentMachine();
   Result<std::unique_ptr<FileLock>> lock =
       machine.fs().Lock(machine.RunFolder() + "/cookies.lock", LockWait::Block);
   if (!lock.ok()) {
     return lock.status();
   }
-  std::vector<Cookie> cookies = LoadCookies(path.value());
+  std::vector<Cookie> cookies = LoadCookies(machine, path.value());
   change(cookies);
-  return SaveCookies(path.value(), Keepers(std::move(cookies), NowSeconds()));
+  return SaveCookies(machine, path.value(), Keepers(std::move(cookies), NowSeconds(machine)));
 }
 
 // A cookie that replaces another keeps the place, and so the creation time, of the one it
@@ -167,14 +166,14 @@ void Apply(std::vector<Cookie>& cookies, const Cookie& cookie, SetCookieOutcome 
 
 }  // namespace
 
-std::string CookieHeaderFor(const Url& url) {
-  Result<std::string> path = StorePath();
+std::string CookieStore::HeaderFor(const Url& url) const {
+  Result<std::string> path = StorePath(m_machine);
   if (!path.ok()) {
     return "";
   }
-  std::int64_t now = NowSeconds();
+  std::int64_t now = NowSeconds(m_machine);
   std::vector<Cookie> applying;
-  for (Cookie& cookie : LoadCookies(path.value())) {
+  for (Cookie& cookie : LoadCookies(m_machine, path.value())) {
     if (detail::CookieApplies(cookie, url, now)) {
       applying.push_back(std::move(cookie));
     }
@@ -194,8 +193,8 @@ std::string CookieHeaderFor(const Url& url) {
   return header;
 }
 
-void StoreSetCookies(const Url& url, const std::vector<std::string>& set_cookies) {
-  std::int64_t now = NowSeconds();
+void CookieStore::StoreSetCookies(const Url& url, const std::vector<std::string>& set_cookies) {
+  std::int64_t now = NowSeconds(m_machine);
   std::vector<std::pair<Cookie, SetCookieOutcome>> parsed;
   for (const std::string& set_cookie : set_cookies) {
     Cookie cookie;
@@ -207,11 +206,21 @@ void StoreSetCookies(const Url& url, const std::vector<std::string>& set_cookies
   if (parsed.empty()) {
     return;
   }
-  (void)UpdateStore([&](std::vector<Cookie>& cookies) {
+  (void)UpdateStore(m_machine, [&](std::vector<Cookie>& cookies) {
     for (const auto& [cookie, outcome] : parsed) {
       Apply(cookies, cookie, outcome);
     }
   });
+}
+
+Status CookieStore::SetCookie(const Url& url, const std::string& text) {
+  Cookie cookie;
+  SetCookieOutcome outcome = detail::ParseSetCookie(url, text, NowSeconds(m_machine), &cookie);
+  if (outcome == SetCookieOutcome::Refuse) {
+    return Status::Error(kErrorInvalidParameter, "cookie refused");
+  }
+  return UpdateStore(m_machine,
+                     [&](std::vector<Cookie>& cookies) { Apply(cookies, cookie, outcome); });
 }
 
 BOOL InternetGetCookieA(const char* url, const char* cookie_name, char* data, DWORD* size) {
@@ -224,7 +233,7 @@ BOOL InternetGetCookieA(const char* url, const char* cookie_name, char* data, DW
     SetLastError(kErrorInvalidParameter);
     return 0;
   }
-  std::string text = CookieHeaderFor(parsed.value());
+  std::string text = CookieStore(CurrentMachine()).HeaderFor(parsed.value());
   if (cookie_name != nullptr) {
     std::string wanted = std::string(cookie_name) + "=";
     std::string found;
@@ -273,13 +282,7 @@ BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* da
     return 0;
   }
   std::string text = cookie_name != nullptr ? std::string(cookie_name) + "=" + data : data;
-  Cookie cookie;
-  SetCookieOutcome outcome = detail::ParseSetCookie(parsed.value(), text, NowSeconds(), &cookie);
-  if (outcome == SetCookieOutcome::Refuse) {
-    SetLastError(kErrorInvalidParameter);
-    return 0;
-  }
-  Status saved = UpdateStore([&](std::vector<Cookie>& cookies) { Apply(cookies, cookie, outcome); });
+  Status saved = CookieStore(CurrentMachine()).SetCookie(parsed.value(), text);
   if (!saved.ok()) {
     SetLastError(saved.code());
     return 0;

@@ -246,5 +246,19 @@ TEST_F(CookieStoreTest, AFullStoreDropsItsOldestCookie) {
   EXPECT_NE(std::string::npos, text.find("\tnewest\t1\n"));
 }
 
+// A store works on the machine it is given, whichever machine is the process's current one.
+TEST(CookieStoreMachineTest, KeepsItsCookiesOnTheMachineItIsGiven) {
+  testing::TempMachine given;
+  testing::TempMachine current;  // the process's current machine from here on
+  Result<Url> url = ParseUrl(kUrl);
+  ASSERT_TRUE(url.ok());
+  CookieStore store(given.machine());
+  ASSERT_TRUE(store.SetCookie(url.value(), "a=1").ok());
+  EXPECT_EQ("a=1", store.HeaderFor(url.value()));
+  EXPECT_EQ("", CookieStore(current.machine()).HeaderFor(url.value()));
+  DWORD size = 0;
+  EXPECT_FALSE(InternetGetCookieA(kUrl, nullptr, nullptr, &size));
+}
+
 }  // namespace
 }  // namespace plat

@@ -193,6 +193,29 @@ TEST(HttpTransferTest, RefusesBadRequestParts) {
   EXPECT_EQ(TransferFailure::BadRequest, Transfer(no_port).failure);
 }
 
+// libcurl takes no string longer than 8,000,000 bytes and leaves the option unset; the request
+// must not go out without it (no user agent, no proxy credentials).
+TEST(HttpTransferTest, SettingLibcurlRefusesFailsBeforeAnythingIsSent) {
+  testing::TempMachine machine;
+  RawHttpServer server(Answer(HttpResponse(200, "x")));
+  struct Case {
+    const char* option;
+    std::string HttpTransferRequest::*field;
+  } cases[] = {
+      {"USERAGENT", &HttpTransferRequest::user_agent},
+      {"PROXYUSERNAME", &HttpTransferRequest::proxy_user},
+  };
+  for (const Case& c : cases) {
+    HttpTransferRequest request = Get(server.port(), "/");
+    request.*c.field = std::string(8000001, 'a');
+    HttpTransferResult got = Transfer(request);
+    EXPECT_EQ(TransferFailure::Other, got.failure) << c.option;
+    EXPECT_EQ(12004u, got.internet_error) << c.option;
+    EXPECT_NE(std::string::npos, got.detail.find(c.option)) << got.detail;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST(HttpTransferTest, VerifiesCertificatesAgainstTheConfiguredAnchor) {
   testing::TempMachine machine({}, "[inet]\nca_bundle=" + Certificates().ca_file() + "\n");
   RawHttpServer good(Answer(HttpResponse(200, "secret")), Certificates().server_cert(),

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 
 namespace plat {
 namespace {
@@ -20,8 +20,7 @@ std::uint64_t ReadNumber(const MachineSettings& settings, const char* key, std::
 
 }  // namespace
 
-InetSettings ReadInetSettings() {
-  const MachineSettings& settings = CurrentMachine().settings();
+InetSettings ReadInetSettings(const MachineSettings& settings) {
   InetSettings inet;
   inet.ca_bundle = settings.Get("inet", "ca_bundle");
   inet.min_tls_version = settings.Get("inet", "min_tls_version");

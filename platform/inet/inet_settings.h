@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/machine/machine_settings.h"
+
 namespace plat {
 
 struct InetSettings {
@@ -20,7 +22,7 @@ struct InetSettings {
   long request_timeout_ms = 600000;
 };
 
-// The current machine's settings, defaults for anything missing or unreadable.
-InetSettings ReadInetSettings();
+// The [inet] section of a machine's settings, defaults for anything missing or unreadable.
+InetSettings ReadInetSettings(const MachineSettings& settings);
 
 }  // namespace plat

@@ -7,12 +7,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include <pugixml.hpp>
+
 #include "platform/base/win_error.h"
 #include "platform/text/gbk.h"
 #include "platform/xml/xml_nesting_internal.h"
 
 namespace plat {
+
+struct XmlDocument::Tree {
+  std::string text;  // parsed in place: the tree points into it
+  pugi::xml_document document;
+};
+
 namespace {
+
+// A node handle and pugixml's node are the same pointer.
+pugi::xml_node PugiNode(detail::XmlNodeData* node) {
+  return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(node));
+}
+
+detail::XmlNodeData* NodeData(pugi::xml_node node) {
+  return reinterpret_cast<detail::XmlNodeData*>(node.internal_object());
+}
 
 bool IsAscii(const char* text) {
   for (const char* p = text; *p != '\0'; ++p) {
@@ -109,13 +126,14 @@ std::string XmlNode::Key(const char* gbk_name) const {
 
 std::string XmlNode::Out(const char* text) const { return m_gbk ? std::string(text) : ToGbk(text); }
 
-std::string XmlNode::Name() const { return Out(m_node.name()); }
+std::string XmlNode::Name() const { return Out(PugiNode(m_node).name()); }
 
 std::string XmlNode::Text() const {
   std::string text;
+  const pugi::xml_node self = PugiNode(m_node);
   // Iterative walk: a deep tree must not cost the stack.
-  pugi::xml_node node = m_node.first_child();
-  while (node && node != m_node) {
+  pugi::xml_node node = self.first_child();
+  while (node && node != self) {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
       text += node.value();
     }
@@ -123,10 +141,10 @@ std::string XmlNode::Text() const {
       node = node.first_child();
       continue;
     }
-    while (node && node != m_node && !node.next_sibling()) {
+    while (node && node != self && !node.next_sibling()) {
       node = node.parent();
     }
-    if (node && node != m_node) {
+    if (node && node != self) {
       node = node.next_sibling();
     }
   }
@@ -134,11 +152,11 @@ std::string XmlNode::Text() const {
 }
 
 std::string XmlNode::Attribute(const char* name) const {
-  return Out(m_node.attribute(Key(name).c_str()).value());
+  return Out(PugiNode(m_node).attribute(Key(name).c_str()).value());
 }
 
 bool XmlNode::HasAttribute(const char* name) const {
-  return static_cast<bool>(m_node.attribute(Key(name).c_str()));
+  return static_cast<bool>(PugiNode(m_node).attribute(Key(name).c_str()));
 }
 
 XmlAttributeNames::XmlAttributeNames(const char* const* names, std::size_t count) {
@@ -177,7 +195,8 @@ void XmlNode::Attributes(const XmlAttributeNames& names, std::string* const* val
   std::size_t wanted = names.m_distinct;
   std::size_t next = 0;
   const std::vector<std::string>& keys = m_gbk ? names.m_gbk_keys : names.m_keys;
-  for (pugi::xml_attribute attribute = m_node.first_attribute(); attribute && wanted > 0;
+  for (pugi::xml_attribute attribute = PugiNode(m_node).first_attribute();
+       attribute && wanted > 0;
        attribute = attribute.next_attribute()) {
     const char* name = attribute.name();
     for (std::size_t k = 0, i = next; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
@@ -214,34 +233,36 @@ void XmlNode::Attributes(const XmlAttributeNames& names, std::string* const* val
 
 std::vector<XmlNode> XmlNode::ChildElements() const {
   std::vector<XmlNode> children;
-  for (pugi::xml_node child : m_node.children()) {
+  for (pugi::xml_node child : PugiNode(m_node).children()) {
     if (child.type() == pugi::node_element) {
-      children.emplace_back(child, m_gbk);
+      children.push_back(XmlNode(NodeData(child), m_gbk));
     }
   }
   return children;
 }
 
 XmlNode XmlNode::Child(const char* name) const {
-  return XmlNode(m_node.child(Key(name).c_str()), m_gbk);
+  return XmlNode(NodeData(PugiNode(m_node).child(Key(name).c_str())), m_gbk);
 }
 
 Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
   const bool as_it_stands = ParsesAsItStands(text);
-  auto utf8 = std::make_unique<std::string>(as_it_stands ? std::string(text) : AnswerToUtf8(text));
+  auto tree = std::make_unique<Tree>();
+  tree->text = as_it_stands ? std::string(text) : AnswerToUtf8(text);
+  std::string& utf8 = tree->text;
   // Before the parser: it would build the whole tree of a hostile answer first.
-  const std::size_t too_deep = detail::OffsetNestedDeeperThan(*utf8, kMaxDepth);
+  const std::size_t too_deep = detail::OffsetNestedDeeperThan(utf8, kMaxDepth);
   if (too_deep != std::string_view::npos) {
     return Status::Error(kErrorInvalidData,
                          "parse XML answer: elements nested deeper than " +
                              std::to_string(kMaxDepth) + " levels at offset " +
                              std::to_string(too_deep));
   }
-  auto document = std::make_unique<pugi::xml_document>();
+  pugi::xml_document* document = &tree->document;
   unsigned options = pugi::parse_default & ~pugi::parse_doctype;
   // Parsed in place: the document points into the text, which it keeps.
   pugi::xml_parse_result parsed =
-      document->load_buffer_inplace(&(*utf8)[0], utf8->size(), options, pugi::encoding_utf8);
+      document->load_buffer_inplace(&utf8[0], utf8.size(), options, pugi::encoding_utf8);
   if (!parsed) {
     return Status::Error(kErrorInvalidData, std::string("parse XML answer: ") +
                                                 parsed.description() + " at offset " +
@@ -268,14 +289,18 @@ Result<XmlDocument> XmlDocument::LoadGbk(std::string_view text) {
     }
   }
   XmlDocument result;
-  result.m_text = std::move(utf8);
-  result.m_document = std::move(document);
+  result.m_tree = std::move(tree);
   result.m_gbk = as_it_stands;
   return result;
 }
 
+XmlDocument::XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept = default;
+XmlDocument::~XmlDocument() = default;
+
 XmlNode XmlDocument::DocumentElement() const {
-  return XmlNode(m_document ? m_document->document_element() : pugi::xml_node(), m_gbk);
+  return m_tree ? XmlNode(NodeData(m_tree->document.document_element()), m_gbk) : XmlNode();
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // A read-only XML document in the manner of the DOMDocument the directory helpers load
-// answers into, on pugixml. Answers are decoded from GBK whatever their declaration says; no
-// DTD or external entity is ever loaded. Names and texts come back as GBK.
+// answers into. Answers are decoded from GBK whatever their declaration says; no DTD or
+// external entity is ever loaded. Names and texts come back as GBK. The parser (pugixml) stays
+// behind this header: its users neither include nor link it.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "platform/base/status.h"
 
 namespace plat {
+
+namespace detail {
+// A node of a parsed tree, as the parser keeps it; only xml_document.cpp sees inside.
+struct XmlNodeData;
+}  // namespace detail
 
 // The attribute names a reader asks every element of a list for, prepared once for
 // XmlNode::Attributes: held as documents hold them (UTF-8), a name asked twice looked for once.
@@ -39,10 +43,8 @@ class XmlAttributeNames {
 class XmlNode {
  public:
   XmlNode() = default;
-  // gbk: the document holds GBK as it stands (see XmlDocument::LoadGbk), not UTF-8.
-  explicit XmlNode(pugi::xml_node node, bool gbk = false) : m_node(node), m_gbk(gbk) {}
 
-  bool IsNull() const { return !m_node; }
+  bool IsNull() const { return m_node == nullptr; }
   std::string Name() const;
   // The text of every text and CDATA node below, in document order (DOM's text property).
   std::string Text() const;
@@ -63,7 +65,11 @@ class XmlNode {
   std::string Key(const char* gbk_name) const;
   std::string Out(const char* text) const;
 
-  pugi::xml_node m_node;
+  friend class XmlDocument;
+  // gbk: the document holds GBK as it stands (see XmlDocument::LoadGbk), not UTF-8.
+  XmlNode(detail::XmlNodeData* node, bool gbk) : m_node(node), m_gbk(gbk) {}
+
+  detail::XmlNodeData* m_node = nullptr;
   bool m_gbk = false;
 };
 
@@ -73,16 +79,21 @@ class XmlDocument {
   // stack of a reader that walks the tree recursively.
   static constexpr int kMaxDepth = 256;
 
-  // Parses text as GBK. Errors: kErrorInvalidData naming pugixml's status and byte offset,
+  XmlDocument();  // empty: its document element is a null node
+  XmlDocument(XmlDocument&& other) noexcept;
+  XmlDocument& operator=(XmlDocument&& other) noexcept;
+  ~XmlDocument();
+
+  // Parses text as GBK. Errors: kErrorInvalidData naming the parser's status and byte offset,
   // or the depth limit; nothing is kept of a failed parse.
   static Result<XmlDocument> LoadGbk(std::string_view text);
 
   XmlNode DocumentElement() const;
 
  private:
-  std::unique_ptr<std::string> m_text;  // the text the document was parsed in
-  bool m_gbk = false;  // m_text is the answer's GBK as it stands rather than UTF-8
-  std::unique_ptr<pugi::xml_document> m_document;
+  struct Tree;  // the text the document was parsed in and the parser's tree over it
+  std::unique_ptr<Tree> m_tree;
+  bool m_gbk = false;  // the text is the answer's GBK as it stands rather than UTF-8
 };
 
 }  // namespace plat

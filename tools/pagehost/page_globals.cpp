@@ -3,6 +3,7 @@
 
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/url.h"
+#include "platform/machine/machine.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/message_box.h"
 #include "tools/pagehost/com_bridge.h"
@@ -113,7 +114,8 @@ std::optional<plat::Url> CookieUrl(const PageSession& session) {
 
 duk_ret_t GetCookieBody(duk_context* context) {
   auto url = CookieUrl(SessionOf(context));
-  const std::string cookies = url ? plat::GbkToUtf8(plat::CookieHeaderFor(*url)) : "";
+  const std::string cookies =
+      url ? plat::GbkToUtf8(plat::CookieStore(plat::CurrentMachine()).HeaderFor(*url)) : "";
   duk_push_lstring(context, cookies.data(), cookies.size());
   return 1;
 }
@@ -121,7 +123,8 @@ duk_ret_t GetCookieBody(duk_context* context) {
 duk_ret_t SetCookieBody(duk_context* context) {
   auto url = CookieUrl(SessionOf(context));
   if (url) {
-    plat::StoreSetCookies(*url, {plat::Utf8ToGbk(ArgumentText(context, 0))});
+    plat::CookieStore(plat::CurrentMachine())
+        .StoreSetCookies(*url, {plat::Utf8ToGbk(ArgumentText(context, 0))});
   }
   return 0;
 }
