@@ -11,9 +11,10 @@
 // and each declared type and direction against the C++ parameter (a VARIANT* cannot be declared
 // BSTR, a BSTR cannot be [out]). What it cannot show is checked when the table is built (Build
 // throws std::logic_error naming the interface and member): two members of one kind on one
-// DISPID, one name on two DISPIDs, a property's get and put of different types, a retval that is
-// not the last parameter, two parameters of one name. VT_BOOL and VT_I2 share a C++ type and are
-// not told apart.
+// DISPID, one name on two DISPIDs, a property's get and put of different names or types, a
+// retval that is not the last parameter, two parameters of one name (names compare without
+// regard to case, as lookups do), a missing name. VT_BOOL and VT_I2 share a C++ type and are not
+// told apart.
 #pragma once
 
 #include <cstddef>
