@@ -2,11 +2,12 @@
 // take every parameter by pointer; the marshaller copies it to the server only.
 #include "interfaces/cert_admin_interface.h"
 
+#include "platform/com/interface_table.h"
+
 namespace vexa {
 
 using plat::In;
 using plat::InOut;
-using plat::Invoker;
 using plat::Out;
 using plat::Retval;
 using plat::VT_BYREF;
@@ -17,35 +18,33 @@ const plat::TypeDescription& CertAdminDescription() { return CertAdminDispatchTa
 const plat::DispatchTable& CertAdminDispatchTable() {
   static const plat::DispatchTable table = [] {
     constexpr plat::VARTYPE kReference = VT_VARIANT | VT_BYREF;
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_ICertAdmin, "ICertAdmin")
-            .Method(1, "VEXAInitialize", {Out("sErrMsg"), Retval("nRet")})
-            .Method(2, "VEXAUninitialize", {Out("sErrMsg"), Retval("nRet")})
-            .Method(3, "Login", {In("sName", kReference), Out("sErrMsg"), Retval("nRet")})
-            .Method(4, "Logout")
-            .Method(5, "CreateLoginUserInfo",
-                    {Out("sPlainText"), Out("sSignature"), Out("sCert"), Out("sErrMsg"),
-                     Retval("nRet")})
-            .Method(6, "Signature",
-                    {InOut("sPlainText"), Out("sSignature"), Out("sErrMsg"), Retval("nRet")})
-            .Method(7, "CertImport", {Out("sErrMsg"), Retval("nRet")})
-            .Method(8, "CertExport", {Out("sErrMsg"), Retval("nRet")})
-            .Method(9, "ChangePasswd", {Out("sErrMsg"), Retval("nRet")})
-            .Method(10, "CertQuery", {Out("sErrMsg"), Retval("nRet")})
-            .Method(11, "Test")
-            .Method(12, "GetUsersString", {Out("sResult"), Retval("nRet")})
-            .Method(13, "DeleteUser", {Out("sErrMsg"), Retval("nRet")})
-            .Method(14, "PrepairForEntry", {In("url", kReference), Retval("nRet")})
-            .Method(15, "GetUserID", {Out("sUserID"), Out("sErrMsg"), Retval("nRet")})
-            .Build(),
-        {Invoker<&ICertAdmin::VEXAInitialize>(), Invoker<&ICertAdmin::VEXAUninitialize>(),
-         Invoker<&ICertAdmin::Login>(), Invoker<&ICertAdmin::Logout>(),
-         Invoker<&ICertAdmin::CreateLoginUserInfo>(), Invoker<&ICertAdmin::Signature>(),
-         Invoker<&ICertAdmin::CertImport>(), Invoker<&ICertAdmin::CertExport>(),
-         Invoker<&ICertAdmin::ChangePasswd>(), Invoker<&ICertAdmin::CertQuery>(),
-         Invoker<&ICertAdmin::Test>(), Invoker<&ICertAdmin::GetUsersString>(),
-         Invoker<&ICertAdmin::DeleteUser>(), Invoker<&ICertAdmin::PrepairForEntry>(),
-         Invoker<&ICertAdmin::GetUserID>()});
+    plat::DispatchTable built =
+        plat::InterfaceTable<ICertAdmin>(IID_ICertAdmin, "ICertAdmin")
+            .Method<&ICertAdmin::VEXAInitialize>(1, "VEXAInitialize", Out("sErrMsg"),
+                                                 Retval("nRet"))
+            .Method<&ICertAdmin::VEXAUninitialize>(2, "VEXAUninitialize", Out("sErrMsg"),
+                                                   Retval("nRet"))
+            .Method<&ICertAdmin::Login>(3, "Login", In<kReference>("sName"), Out("sErrMsg"),
+                                        Retval("nRet"))
+            .Method<&ICertAdmin::Logout>(4, "Logout")
+            .Method<&ICertAdmin::CreateLoginUserInfo>(5, "CreateLoginUserInfo", Out("sPlainText"),
+                                                      Out("sSignature"), Out("sCert"),
+                                                      Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::Signature>(6, "Signature", InOut("sPlainText"), Out("sSignature"),
+                                            Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::CertImport>(7, "CertImport", Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::CertExport>(8, "CertExport", Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::ChangePasswd>(9, "ChangePasswd", Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::CertQuery>(10, "CertQuery", Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::Test>(11, "Test")
+            .Method<&ICertAdmin::GetUsersString>(12, "GetUsersString", Out("sResult"),
+                                                 Retval("nRet"))
+            .Method<&ICertAdmin::DeleteUser>(13, "DeleteUser", Out("sErrMsg"), Retval("nRet"))
+            .Method<&ICertAdmin::PrepairForEntry>(14, "PrepairForEntry", In<kReference>("url"),
+                                                  Retval("nRet"))
+            .Method<&ICertAdmin::GetUserID>(15, "GetUserID", Out("sUserID"), Out("sErrMsg"),
+                                            Retval("nRet"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();

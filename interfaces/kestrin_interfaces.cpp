@@ -2,11 +2,12 @@
 // the marshaller copies it to the server only.
 #include "interfaces/kestrin_interfaces.h"
 
+#include "platform/com/interface_table.h"
+
 namespace kestrin {
 
 using plat::In;
 using plat::InOut;
-using plat::Invoker;
 using plat::Out;
 using plat::Retval;
 
@@ -18,38 +19,32 @@ constexpr plat::VARTYPE kReference = plat::VT_VARIANT | plat::VT_BYREF;
 
 const plat::DispatchTable& VexaDispatchTable() {
   static const plat::DispatchTable table = [] {
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_IVexa, "IVexa")
-            .Method(1, "PrepairForEntry", {In("url", kReference), Out("nRet")})
-            .Method(2, "DeleteUser", {Out("sErrMsg"), Out("nRet")})
-            .Method(3, "GetUsersString", {Out("sResult"), Out("nRet")})
-            .Method(4, "Test")
-            .Method(5, "CertQuery", {Out("sErrMsg"), Out("nRet")})
-            .Method(6, "ChangePasswd", {Out("sErrMsg"), Out("nRet")})
-            .Method(7, "CertExport", {Out("sErrMsg"), Out("nRet")})
-            .Method(8, "CertImport", {Out("sErrMsg"), Out("nRet")})
-            .Method(9, "Signature",
-                    {InOut("sPlainText"), Out("sSignature"), Out("sErrMsg"), Out("nRet")})
-            .Method(10, "CreateLoginUserInfo",
-                    {Out("sPlainText"), Out("sSignature"), Out("sCert"), Out("sErrMsg"),
-                     Out("nRet")})
-            .Method(11, "Logout")
-            .Method(12, "Login", {In("sName", kReference), Out("sErrMsg"), Out("nRet")})
-            .Method(13, "VEXAUninitialize", {Out("sErrMsg"), Out("nRet")})
-            .Method(14, "VEXAInitialize", {InOut("sErrMsg"), Out("nRet")})
-            .Method(15, "GetUserID", {Out("sUserID"), Out("sErrMsg"), Out("nRet")})
-            .Method(16, "InvokeFunc",
-                    {In("iFuncID", kReference), In("strPara", kReference), Out("strRet"),
-                     Out("strErrMsg"), Retval("iRet")})
-            .Build(),
-        {Invoker<&IVexa::PrepairForEntry>(), Invoker<&IVexa::DeleteUser>(),
-         Invoker<&IVexa::GetUsersString>(), Invoker<&IVexa::Test>(),
-         Invoker<&IVexa::CertQuery>(), Invoker<&IVexa::ChangePasswd>(),
-         Invoker<&IVexa::CertExport>(), Invoker<&IVexa::CertImport>(),
-         Invoker<&IVexa::Signature>(), Invoker<&IVexa::CreateLoginUserInfo>(),
-         Invoker<&IVexa::Logout>(), Invoker<&IVexa::Login>(),
-         Invoker<&IVexa::VEXAUninitialize>(), Invoker<&IVexa::VEXAInitialize>(),
-         Invoker<&IVexa::GetUserID>(), Invoker<&IVexa::InvokeFunc>()});
+    plat::DispatchTable built =
+        plat::InterfaceTable<IVexa>(IID_IVexa, "IVexa")
+            .Method<&IVexa::PrepairForEntry>(1, "PrepairForEntry", In<kReference>("url"),
+                                             Out("nRet"))
+            .Method<&IVexa::DeleteUser>(2, "DeleteUser", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::GetUsersString>(3, "GetUsersString", Out("sResult"), Out("nRet"))
+            .Method<&IVexa::Test>(4, "Test")
+            .Method<&IVexa::CertQuery>(5, "CertQuery", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::ChangePasswd>(6, "ChangePasswd", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::CertExport>(7, "CertExport", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::CertImport>(8, "CertImport", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::Signature>(9, "Signature", InOut("sPlainText"), Out("sSignature"),
+                                       Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::CreateLoginUserInfo>(10, "CreateLoginUserInfo", Out("sPlainText"),
+                                                 Out("sSignature"), Out("sCert"), Out("sErrMsg"),
+                                                 Out("nRet"))
+            .Method<&IVexa::Logout>(11, "Logout")
+            .Method<&IVexa::Login>(12, "Login", In<kReference>("sName"), Out("sErrMsg"),
+                                   Out("nRet"))
+            .Method<&IVexa::VEXAUninitialize>(13, "VEXAUninitialize", Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::VEXAInitialize>(14, "VEXAInitialize", InOut("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::GetUserID>(15, "GetUserID", Out("sUserID"), Out("sErrMsg"), Out("nRet"))
+            .Method<&IVexa::InvokeFunc>(16, "InvokeFunc", In<kReference>("iFuncID"),
+                                        In<kReference>("strPara"), Out("strRet"), Out("strErrMsg"),
+                                        Retval("iRet"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();
@@ -58,32 +53,27 @@ const plat::DispatchTable& VexaDispatchTable() {
 
 const plat::DispatchTable& JabberMainDllDispatchTable() {
   static const plat::DispatchTable table = [] {
-    const plat::VARTYPE text = plat::VT_BSTR;
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_IJabberMainDll, "IJabberMainDll")
-            .Method(1, "LoadJabberMainDll")
-            .Method(2, "Logout")
-            .Method(3, "InitInstance")
-            .Method(4, "ExitKestrin")
-            .Method(5, "SetUserInfo",
-                    {In("bstrUserName", text), In("bstrPassword", text), In("bstrServer", text),
-                     In("bstrUserNickName", text)})
-            .Method(6, "Login",
-                    {In("bstrUserName", text), In("bstrPassword", text), In("bstrServer", text),
-                     In("bstrUserNickName", text)})
-            .Method(7, "InitAndAutoLogin",
-                    {In("bstrUserName", text), In("bstrPassword", text), In("bstrServer", text),
-                     In("bstrUserNickName", text)})
-            .Method(8, "SetParameters",
-                    {In("strAddrServerURL", text), In("strPort", text), In("strHttpSSL", text),
-                     In("strCookieName", text), In("strCookieValue", text)})
-            .Method(9, "SendMsg", {In("bstrUser", text)})
-            .Build(),
-        {Invoker<&IJabberMainDll::LoadJabberMainDll>(), Invoker<&IJabberMainDll::Logout>(),
-         Invoker<&IJabberMainDll::InitInstance>(), Invoker<&IJabberMainDll::ExitKestrin>(),
-         Invoker<&IJabberMainDll::SetUserInfo>(), Invoker<&IJabberMainDll::Login>(),
-         Invoker<&IJabberMainDll::InitAndAutoLogin>(), Invoker<&IJabberMainDll::SetParameters>(),
-         Invoker<&IJabberMainDll::SendMsg>()});
+    constexpr plat::VARTYPE kText = plat::VT_BSTR;
+    plat::DispatchTable built =
+        plat::InterfaceTable<IJabberMainDll>(IID_IJabberMainDll, "IJabberMainDll")
+            .Method<&IJabberMainDll::LoadJabberMainDll>(1, "LoadJabberMainDll")
+            .Method<&IJabberMainDll::Logout>(2, "Logout")
+            .Method<&IJabberMainDll::InitInstance>(3, "InitInstance")
+            .Method<&IJabberMainDll::ExitKestrin>(4, "ExitKestrin")
+            .Method<&IJabberMainDll::SetUserInfo>(
+                5, "SetUserInfo", In<kText>("bstrUserName"), In<kText>("bstrPassword"),
+                In<kText>("bstrServer"), In<kText>("bstrUserNickName"))
+            .Method<&IJabberMainDll::Login>(6, "Login", In<kText>("bstrUserName"),
+                                            In<kText>("bstrPassword"), In<kText>("bstrServer"),
+                                            In<kText>("bstrUserNickName"))
+            .Method<&IJabberMainDll::InitAndAutoLogin>(
+                7, "InitAndAutoLogin", In<kText>("bstrUserName"), In<kText>("bstrPassword"),
+                In<kText>("bstrServer"), In<kText>("bstrUserNickName"))
+            .Method<&IJabberMainDll::SetParameters>(
+                8, "SetParameters", In<kText>("strAddrServerURL"), In<kText>("strPort"),
+                In<kText>("strHttpSSL"), In<kText>("strCookieName"), In<kText>("strCookieValue"))
+            .Method<&IJabberMainDll::SendMsg>(9, "SendMsg", In<kText>("bstrUser"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();

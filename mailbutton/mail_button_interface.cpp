@@ -2,43 +2,35 @@
 // put.
 #include "mailbutton/mail_button_interface.h"
 
+#include "platform/com/interface_table.h"
+
 namespace dorvik {
 
 using plat::In;
-using plat::Invoker;
 using plat::VT_BSTR;
 
 const plat::DispatchTable& MButtonDispatchTable() {
   static const plat::DispatchTable table = [] {
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_IMButton, "IMButton")
-            .Method(2, "Show")
-            .PropertyGet(3, "serverURL", VT_BSTR)
-            .PropertyPut(3, "serverURL", VT_BSTR)
-            .Method(4, "Download")
-            .Method(5, "SetDownloadURL", {In("newVal", VT_BSTR)})
-            .PropertyGet(6, "AttachFileName", VT_BSTR)
-            .PropertyPut(6, "AttachFileName", VT_BSTR)
-            .PropertyGet(7, "AttachFileAlias", VT_BSTR)
-            .PropertyPut(7, "AttachFileAlias", VT_BSTR)
-            .PropertyGet(8, "AttachFileSize", VT_BSTR)
-            .PropertyPut(8, "AttachFileSize", VT_BSTR)
-            .PropertyGet(9, "AttachFileIndex", VT_BSTR)
-            .PropertyPut(9, "AttachFileIndex", VT_BSTR)
-            .PropertyGet(10, "Attachments", VT_BSTR)
-            .PropertyPut(10, "Attachments", VT_BSTR)
-            .Method(11, "TryMe")
-            .Method(12, "SetDownloadURL2", {In("newVal", VT_BSTR)})
-            .Build(),
-        {Invoker<&IMButton::Show>(), Invoker<&IMButton::get_serverURL>(),
-         Invoker<&IMButton::put_serverURL>(), Invoker<&IMButton::Download>(),
-         Invoker<&IMButton::SetDownloadURL>(), Invoker<&IMButton::get_AttachFileName>(),
-         Invoker<&IMButton::put_AttachFileName>(), Invoker<&IMButton::get_AttachFileAlias>(),
-         Invoker<&IMButton::put_AttachFileAlias>(), Invoker<&IMButton::get_AttachFileSize>(),
-         Invoker<&IMButton::put_AttachFileSize>(), Invoker<&IMButton::get_AttachFileIndex>(),
-         Invoker<&IMButton::put_AttachFileIndex>(), Invoker<&IMButton::get_Attachments>(),
-         Invoker<&IMButton::put_Attachments>(), Invoker<&IMButton::TryMe>(),
-         Invoker<&IMButton::SetDownloadURL2>()});
+    plat::DispatchTable built =
+        plat::InterfaceTable<IMButton>(IID_IMButton, "IMButton")
+            .Method<&IMButton::Show>(2, "Show")
+            .PropertyGet<&IMButton::get_serverURL, VT_BSTR>(3, "serverURL")
+            .PropertyPut<&IMButton::put_serverURL, VT_BSTR>(3, "serverURL")
+            .Method<&IMButton::Download>(4, "Download")
+            .Method<&IMButton::SetDownloadURL>(5, "SetDownloadURL", In<VT_BSTR>("newVal"))
+            .PropertyGet<&IMButton::get_AttachFileName, VT_BSTR>(6, "AttachFileName")
+            .PropertyPut<&IMButton::put_AttachFileName, VT_BSTR>(6, "AttachFileName")
+            .PropertyGet<&IMButton::get_AttachFileAlias, VT_BSTR>(7, "AttachFileAlias")
+            .PropertyPut<&IMButton::put_AttachFileAlias, VT_BSTR>(7, "AttachFileAlias")
+            .PropertyGet<&IMButton::get_AttachFileSize, VT_BSTR>(8, "AttachFileSize")
+            .PropertyPut<&IMButton::put_AttachFileSize, VT_BSTR>(8, "AttachFileSize")
+            .PropertyGet<&IMButton::get_AttachFileIndex, VT_BSTR>(9, "AttachFileIndex")
+            .PropertyPut<&IMButton::put_AttachFileIndex, VT_BSTR>(9, "AttachFileIndex")
+            .PropertyGet<&IMButton::get_Attachments, VT_BSTR>(10, "Attachments")
+            .PropertyPut<&IMButton::put_Attachments, VT_BSTR>(10, "Attachments")
+            .Method<&IMButton::TryMe>(11, "TryMe")
+            .Method<&IMButton::SetDownloadURL2>(12, "SetDownloadURL2", In<VT_BSTR>("newVal"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();

@@ -13,6 +13,7 @@
 #include "addressbook/first/vexa_address_note.h"
 #include "control_module/control_app.h"
 #include "control_module/site_lock.h"
+#include "platform/com/interface_table.h"
 #include "platform/com/site.h"
 #include "platform/com/variant.h"
 
@@ -24,30 +25,25 @@ using namespace plat;  // NOLINT: the Windows names
 const DispatchTable& AddressNoteTable() {
   static const DispatchTable table = [] {
     constexpr VARTYPE kReference = VT_VARIANT | VT_BYREF;
-    return BindDispatchTable(
-        TypeDescriptionBuilder(IID_IVEXAAddressNote, "IVEXAAddressNote")
-            .Method(1, "GetAddrNoteUserList",
-                    {In("strCookie", kReference), Out("strRecverList"), Out("strCopyerList"),
-                     Out("strSecreterList")})
-            .Method(2, "GetCommUserList", {In("strCookie", kReference), Out("strRecverList")})
-            .Method(3, "GetDeptUserList",
-                    {In("strCookie", kReference), In("strDeptRelation", kReference),
-                     In("strDeptId", kReference), In("strDeptName", kReference),
-                     In("strMaxCount", kReference), Out("strRecverList")})
-            .Method(4, "GetDeptList",
-                    {In("strCookie", kReference), In("strSearchType", kReference),
-                     In("strDeptRelation", kReference), In("strDeptId", kReference),
-                     In("strDeptName", kReference), In("strMaxCount", kReference),
-                     In("strPoint", kReference), Out("strRecverList")})
-            .Method(5, "GetGroupList",
-                    {In("strCookie", kReference), In("strGroupId", kReference),
-                     In("strGroupName", kReference), In("strMaxCount", kReference),
-                     Out("strRecverList")})
-            .Build(),
-        {Invoker<&IVEXAAddressNote::GetAddrNoteUserList>(),
-         Invoker<&IVEXAAddressNote::GetCommUserList>(),
-         Invoker<&IVEXAAddressNote::GetDeptUserList>(),
-         Invoker<&IVEXAAddressNote::GetDeptList>(), Invoker<&IVEXAAddressNote::GetGroupList>()});
+    return InterfaceTable<IVEXAAddressNote>(IID_IVEXAAddressNote, "IVEXAAddressNote")
+        .Method<&IVEXAAddressNote::GetAddrNoteUserList>(
+            1, "GetAddrNoteUserList", In<kReference>("strCookie"), Out("strRecverList"),
+            Out("strCopyerList"), Out("strSecreterList"))
+        .Method<&IVEXAAddressNote::GetCommUserList>(
+            2, "GetCommUserList", In<kReference>("strCookie"), Out("strRecverList"))
+        .Method<&IVEXAAddressNote::GetDeptUserList>(
+            3, "GetDeptUserList", In<kReference>("strCookie"), In<kReference>("strDeptRelation"),
+            In<kReference>("strDeptId"), In<kReference>("strDeptName"),
+            In<kReference>("strMaxCount"), Out("strRecverList"))
+        .Method<&IVEXAAddressNote::GetDeptList>(
+            4, "GetDeptList", In<kReference>("strCookie"), In<kReference>("strSearchType"),
+            In<kReference>("strDeptRelation"), In<kReference>("strDeptId"),
+            In<kReference>("strDeptName"), In<kReference>("strMaxCount"),
+            In<kReference>("strPoint"), Out("strRecverList"))
+        .Method<&IVEXAAddressNote::GetGroupList>(
+            5, "GetGroupList", In<kReference>("strCookie"), In<kReference>("strGroupId"),
+            In<kReference>("strGroupName"), In<kReference>("strMaxCount"), Out("strRecverList"))
+        .Build();
   }();
   return table;
 }

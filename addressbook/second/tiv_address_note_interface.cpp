@@ -2,31 +2,29 @@
 // library declares them, so a page's variable receives the result.
 #include "addressbook/second/tiv_address_note_interface.h"
 
+#include "platform/com/interface_table.h"
+
 namespace tivaddress {
 
 using plat::InOut;
-using plat::Invoker;
 
 const plat::DispatchTable& TivAddressNoteDispatchTable() {
   static const plat::DispatchTable table = [] {
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_ITivAddressNote, "ITivAddressNote")
-            .Method(1, "GetCommUserList",
-                    {InOut("strServerURL"), InOut("strCookie"), InOut("strMaxCount"),
-                     InOut("strInitalList"), InOut("strOutList")})
-            .Method(2, "GetDeptUserList",
-                    {InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
-                     InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
-                     InOut("strInitalList"), InOut("strOutList")})
-            .Method(3, "GetDeptList",
-                    {InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
-                     InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
-                     InOut("strInitalList"), InOut("strOutList")})
-            .Method(6, "TestAdd", {InOut("a"), InOut("b"), InOut("c")})
-            .Build(),
-        {Invoker<&ITivAddressNote::GetCommUserList>(),
-         Invoker<&ITivAddressNote::GetDeptUserList>(), Invoker<&ITivAddressNote::GetDeptList>(),
-         Invoker<&ITivAddressNote::TestAdd>()});
+    plat::DispatchTable built =
+        plat::InterfaceTable<ITivAddressNote>(IID_ITivAddressNote, "ITivAddressNote")
+            .Method<&ITivAddressNote::GetCommUserList>(1, "GetCommUserList", InOut("strServerURL"),
+                                                       InOut("strCookie"), InOut("strMaxCount"),
+                                                       InOut("strInitalList"), InOut("strOutList"))
+            .Method<&ITivAddressNote::GetDeptUserList>(
+                2, "GetDeptUserList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
+                InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
+                InOut("strInitalList"), InOut("strOutList"))
+            .Method<&ITivAddressNote::GetDeptList>(
+                3, "GetDeptList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
+                InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
+                InOut("strInitalList"), InOut("strOutList"))
+            .Method<&ITivAddressNote::TestAdd>(6, "TestAdd", InOut("a"), InOut("b"), InOut("c"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();

@@ -4,11 +4,11 @@
 #include "identity/control/vexa_server_interface.h"
 
 #include "interfaces/cert_admin_interface.h"
+#include "platform/com/interface_table.h"
 
 namespace vexa {
 
 using plat::InOut;
-using plat::Invoker;
 using plat::VT_BSTR;
 using plat::VT_BYREF;
 using plat::VT_I4;
@@ -17,23 +17,20 @@ const plat::DispatchTable& VexaServerDispatchTable() {
   static const plat::DispatchTable table = [] {
     constexpr plat::VARTYPE kText = VT_BSTR | VT_BYREF;
     constexpr plat::VARTYPE kCode = VT_I4 | VT_BYREF;
-    plat::DispatchTable built = plat::BindDispatchTable(
-        plat::TypeDescriptionBuilder(IID_IVEXAServer, "IVEXAServer")
-            .Method(1, "VerifySignature",
-                    {InOut("pszPlainText", kText), InOut("pszSignature", kText),
-                     InOut("pszBase64Cert", kText), InOut("piRet", kCode),
-                     InOut("pszMsg", kText)})
-            .Method(2, "Xol_Test", {InOut("pbstr", kText)})
-            .Method(3, "GetCertFromPKCS12",
-                    {InOut("pszPKCS12", kText), InOut("pszUserName", kText),
-                     InOut("pszPassword", kText), InOut("pszBase64Cert", kText),
-                     InOut("piRet", kCode), InOut("pszMsg", kText)})
-            .Method(4, "GetUserIDFromCert",
-                    {InOut("pszBase64Cert", kText), InOut("pszUserID", kText),
-                     InOut("piRet", kCode), InOut("pszMsg", kText)})
-            .Build(),
-        {Invoker<&IVEXAServer::VerifySignature>(), Invoker<&IVEXAServer::Xol_Test>(),
-         Invoker<&IVEXAServer::GetCertFromPKCS12>(), Invoker<&IVEXAServer::GetUserIDFromCert>()});
+    plat::DispatchTable built =
+        plat::InterfaceTable<IVEXAServer>(IID_IVEXAServer, "IVEXAServer")
+            .Method<&IVEXAServer::VerifySignature>(
+                1, "VerifySignature", InOut<kText>("pszPlainText"), InOut<kText>("pszSignature"),
+                InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
+            .Method<&IVEXAServer::Xol_Test>(2, "Xol_Test", InOut<kText>("pbstr"))
+            .Method<&IVEXAServer::GetCertFromPKCS12>(
+                3, "GetCertFromPKCS12", InOut<kText>("pszPKCS12"), InOut<kText>("pszUserName"),
+                InOut<kText>("pszPassword"), InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"),
+                InOut<kText>("pszMsg"))
+            .Method<&IVEXAServer::GetUserIDFromCert>(
+                4, "GetUserIDFromCert", InOut<kText>("pszBase64Cert"), InOut<kText>("pszUserID"),
+                InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
+            .Build();
     plat::RegisterTypeDescription(built.description);
     return built;
   }();

@@ -5,29 +5,9 @@
 
 #include <exception>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 namespace plat {
-
-DispatchTable BindDispatchTable(TypeDescription description,
-                                std::initializer_list<MemberInvoker> invokers) {
-  if (invokers.size() != description.members.size()) {
-    throw std::logic_error("dispatch table of " + description.name + ": " +
-                           std::to_string(invokers.size()) + " invokers for " +
-                           std::to_string(description.members.size()) + " members");
-  }
-  std::size_t index = 0;
-  for (const MemberInvoker& invoker : invokers) {
-    const MemberDescription& member = description.members[index++];
-    if (invoker.call == nullptr || invoker.arity != member.params.size()) {
-      throw std::logic_error("dispatch table of " + description.name + ": member " + member.name +
-                             " has " + std::to_string(member.params.size()) +
-                             " parameters, its invoker " + std::to_string(invoker.arity));
-    }
-  }
-  return DispatchTable{std::move(description), std::vector<MemberInvoker>(invokers)};
-}
 
 HRESULT TypeInfoCountByDescription(UINT* count) {
   if (count == nullptr) {

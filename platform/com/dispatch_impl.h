@@ -5,125 +5,21 @@
 // for wrong counts, types and names. No exception leaves Invoke.
 #pragma once
 
-#include <cstddef>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
+#include "platform/com/member_invoker.h"
 #include "platform/com/type_description.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
 
 namespace plat {
 
-// Calls one C++ member of an interface. arguments holds one VARIANT per parameter in
-// declaration order, each already in the parameter's declared type: VT_BSTR for a BSTR,
-// VT_I2 for a SHORT, VT_BSTR|VT_BYREF with pbstrVal for a BSTR*, VT_VARIANT|VT_BYREF with
-// pvarVal for a VARIANT*, any type for a VARIANT passed by value.
-struct MemberInvoker {
-  HRESULT (*call)(void* interface_pointer, VARIANT* arguments) = nullptr;
-  std::size_t arity = 0;
-};
-
-namespace detail {
-
-template <typename T>
-struct ArgumentOf;
-template <>
-struct ArgumentOf<VARIANT*> {
-  static VARIANT* Get(VARIANT& v) { return v.pvarVal; }
-};
-template <>
-struct ArgumentOf<VARIANT> {
-  static VARIANT Get(VARIANT& v) { return v; }
-};
-template <>
-struct ArgumentOf<const VARIANT&> {
-  static const VARIANT& Get(VARIANT& v) { return v; }
-};
-template <>
-struct ArgumentOf<BSTR> {
-  static BSTR Get(VARIANT& v) { return v.bstrVal; }
-};
-template <>
-struct ArgumentOf<BSTR*> {
-  static BSTR* Get(VARIANT& v) { return v.pbstrVal; }
-};
-template <>
-struct ArgumentOf<SHORT> {  // also VARIANT_BOOL, the same C++ type
-  static SHORT Get(VARIANT& v) { return v.iVal; }
-};
-template <>
-struct ArgumentOf<SHORT*> {
-  static SHORT* Get(VARIANT& v) { return v.piVal; }
-};
-template <>
-struct ArgumentOf<LONG> {
-  static LONG Get(VARIANT& v) { return v.lVal; }
-};
-template <>
-struct ArgumentOf<LONG*> {
-  static LONG* Get(VARIANT& v) { return v.plVal; }
-};
-template <>
-struct ArgumentOf<double> {
-  static double Get(VARIANT& v) { return v.dblVal; }
-};
-template <>
-struct ArgumentOf<double*> {
-  static double* Get(VARIANT& v) { return v.pdblVal; }
-};
-template <>
-struct ArgumentOf<IDispatch*> {
-  static IDispatch* Get(VARIANT& v) { return v.pdispVal; }
-};
-template <>
-struct ArgumentOf<IDispatch**> {
-  static IDispatch** Get(VARIANT& v) { return v.ppdispVal; }
-};
-
-template <typename I, typename... A, std::size_t... N>
-HRESULT CallWithArguments(I* self, HRESULT (I::*method)(A...), VARIANT* arguments,
-                          std::index_sequence<N...>) {
-  (void)arguments;
-  return (self->*method)(ArgumentOf<A>::Get(arguments[N])...);
-}
-
-template <typename I, typename... A>
-constexpr std::size_t ArityOf(HRESULT (I::*)(A...)) {
-  return sizeof...(A);
-}
-
-template <typename I, typename... A>
-HRESULT CallMethod(HRESULT (I::*method)(A...), void* self, VARIANT* arguments) {
-  return CallWithArguments(static_cast<I*>(self), method, arguments,
-                           std::index_sequence_for<A...>{});
-}
-
-template <auto Method>
-HRESULT CallMember(void* self, VARIANT* arguments) {
-  return CallMethod(Method, self, arguments);
-}
-
-}  // namespace detail
-
-// The invoker of Method, a pointer to a member function of the interface returning HRESULT:
-// Invoker<&ICertAdmin::Login>().
-template <auto Method>
-constexpr MemberInvoker Invoker() {
-  return MemberInvoker{&detail::CallMember<Method>, detail::ArityOf(Method)};
-}
-
-// A description with the invokers of its members, in the members' order.
+// A description with the invokers of its members, in the members' order (interface_table.h
+// builds both from one row per member).
 struct DispatchTable {
   TypeDescription description;
   std::vector<MemberInvoker> invokers;
 };
-
-// Pairs description with invokers. Throws std::logic_error when the counts differ or an
-// invoker's arity differs from its member's parameter count (a table typo found at start-up).
-DispatchTable BindDispatchTable(TypeDescription description,
-                                std::initializer_list<MemberInvoker> invokers);
 
 // GetTypeInfoCount and GetTypeInfo of an object described by description: one type info, index 0.
 HRESULT TypeInfoCountByDescription(UINT* count);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/com/interface_table.h"
+
 namespace plat {
 namespace {
 
@@ -26,20 +28,19 @@ class ISample : public IDispatch {
 };
 
 const DispatchTable& SampleTable() {
-  static const DispatchTable table = BindDispatchTable(
-      TypeDescriptionBuilder(IID_ISample, "ISample")
-          .Method(1, "Echo", {In("text", VT_BSTR), Retval("result", VT_BSTR | VT_BYREF)})
-          .Method(2, "Add", {In("a", VT_I2), In("b", VT_I4), Retval("sum", VT_I4 | VT_BYREF)})
-          .Method(3, "Fill", {Out("text"), InOut("counter"), Retval("ret")})
-          .PropertyGet(4, "Name", VT_BSTR)
-          .PropertyPut(4, "Name", VT_BSTR)
-          .Method(5, "Fail")
-          .Method(6, "Denied")
-          .Method(7, "Swap", {InOut("text", VT_BSTR | VT_BYREF)})
-          .Build(),
-      {Invoker<&ISample::Echo>(), Invoker<&ISample::Add>(), Invoker<&ISample::Fill>(),
-       Invoker<&ISample::get_Name>(), Invoker<&ISample::put_Name>(), Invoker<&ISample::Fail>(),
-       Invoker<&ISample::Denied>(), Invoker<&ISample::Swap>()});
+  static const DispatchTable table =
+      InterfaceTable<ISample>(IID_ISample, "ISample")
+          .Method<&ISample::Echo>(1, "Echo", In<VT_BSTR>("text"),
+                                  Retval<VT_BSTR | VT_BYREF>("result"))
+          .Method<&ISample::Add>(2, "Add", In<VT_I2>("a"), In<VT_I4>("b"),
+                                 Retval<VT_I4 | VT_BYREF>("sum"))
+          .Method<&ISample::Fill>(3, "Fill", Out("text"), InOut("counter"), Retval("ret"))
+          .PropertyGet<&ISample::get_Name, VT_BSTR>(4, "Name")
+          .PropertyPut<&ISample::put_Name, VT_BSTR>(4, "Name")
+          .Method<&ISample::Fail>(5, "Fail")
+          .Method<&ISample::Denied>(6, "Denied")
+          .Method<&ISample::Swap>(7, "Swap", InOut<VT_BSTR | VT_BYREF>("text"))
+          .Build();
   return table;
 }
 
@@ -265,13 +266,6 @@ TEST_F(DispatchImplTest, RefusesBadCallsWithTheirCodes) {
   EXPECT_EQ(m_exception.scode, E_FAIL);
   EXPECT_EQ(GbkFromBstr(m_exception.bstrDescription), "broken");
   SysFreeString(m_exception.bstrDescription);
-}
-
-TEST(DispatchTableTest, RefusesATableWhoseInvokersDoNotMatch) {
-  TypeDescription description =
-      TypeDescriptionBuilder(IID_ISample, "ISample").Method(1, "Echo", {In("text")}).Build();
-  EXPECT_THROW(BindDispatchTable(description, {}), std::logic_error);
-  EXPECT_THROW(BindDispatchTable(description, {Invoker<&ISample::Add>()}), std::logic_error);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// Type descriptions: lookups, the table builder, ITypeInfo and the process's table of known
+// Type descriptions: lookups, ITypeInfo and the process's table of known
 // descriptions.
 #include "platform/com/type_description.h"
 
 #include <map>
 #include <mutex>
 #include <new>
-#include <utility>
 
 namespace plat {
 namespace {
@@ -85,60 +84,6 @@ int TypeDescription::FindParamName(DISPID dispid, std::u16string_view param_name
     }
   }
   return -1;
-}
-
-ParamDescription In(std::string name, VARTYPE type) {
-  return ParamDescription{std::move(name), type, ParamDirection::In};
-}
-ParamDescription Out(std::string name, VARTYPE type) {
-  return ParamDescription{std::move(name), type, ParamDirection::Out};
-}
-ParamDescription InOut(std::string name, VARTYPE type) {
-  return ParamDescription{std::move(name), type, ParamDirection::InOut};
-}
-ParamDescription Retval(std::string name, VARTYPE type) {
-  return ParamDescription{std::move(name), type, ParamDirection::Retval};
-}
-
-TypeDescriptionBuilder::TypeDescriptionBuilder(const IID& iid, std::string name) {
-  m_description.iid = iid;
-  m_description.name = std::move(name);
-}
-
-TypeDescriptionBuilder& TypeDescriptionBuilder::Dual(bool dual) {
-  m_description.dual = dual;
-  return *this;
-}
-
-TypeDescriptionBuilder& TypeDescriptionBuilder::Add(DISPID dispid, std::string name,
-                                                    MemberKind kind,
-                                                    std::vector<ParamDescription> params) {
-  MemberDescription member;
-  member.dispid = dispid;
-  member.name = std::move(name);
-  member.kind = kind;
-  member.params = std::move(params);
-  int retval = member.RetvalIndex();
-  member.result_type =
-      retval >= 0 ? static_cast<VARTYPE>(member.params[retval].type & ~VT_BYREF) : VT_EMPTY;
-  m_description.members.push_back(std::move(member));
-  return *this;
-}
-
-TypeDescriptionBuilder& TypeDescriptionBuilder::Method(DISPID dispid, std::string name,
-                                                       std::vector<ParamDescription> params) {
-  return Add(dispid, std::move(name), MemberKind::Method, std::move(params));
-}
-
-TypeDescriptionBuilder& TypeDescriptionBuilder::PropertyGet(DISPID dispid, std::string name,
-                                                            VARTYPE value_type) {
-  return Add(dispid, std::move(name), MemberKind::PropertyGet,
-             {Retval("value", static_cast<VARTYPE>(value_type | VT_BYREF))});
-}
-
-TypeDescriptionBuilder& TypeDescriptionBuilder::PropertyPut(DISPID dispid, std::string name,
-                                                            VARTYPE value_type) {
-  return Add(dispid, std::move(name), MemberKind::PropertyPut, {In("value", value_type)});
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // name and its members (DISPID, kind, parameters with type and direction, result type). They
 // drive IDispatch (dispatch_impl.h), the cross-process marshaller, type-library registration and
 // the page host. A description is plain data; copying it copies everything (no pointer into a
-// library that may be unloaded).
+// library that may be unloaded). Interfaces of the suite build theirs with interface_table.h.
 #pragma once
 
 #include <cstddef>
@@ -63,34 +63,6 @@ struct TypeDescription {
   DISPID FindName(std::string_view member_name) const;
   // The parameter named name of the member(s) with dispid, as an index, or -1.
   int FindParamName(DISPID dispid, std::u16string_view param_name) const;
-};
-
-// Builds a description in a readable table form:
-//   TypeDescriptionBuilder(iid, "ICertAdmin")
-//       .Method(1, "VEXAInitialize", {Out("sErrMsg"), Retval("nRet")})
-//       .Build();
-// Out/InOut/Retval parameters default to VARIANT* (VT_VARIANT|VT_BYREF); In to VARIANT.
-ParamDescription In(std::string name, VARTYPE type = VT_VARIANT);
-ParamDescription Out(std::string name, VARTYPE type = VT_VARIANT | VT_BYREF);
-ParamDescription InOut(std::string name, VARTYPE type = VT_VARIANT | VT_BYREF);
-ParamDescription Retval(std::string name, VARTYPE type = VT_VARIANT | VT_BYREF);
-
-class TypeDescriptionBuilder {
- public:
-  TypeDescriptionBuilder(const IID& iid, std::string name);
-  TypeDescriptionBuilder& Dual(bool dual);
-  TypeDescriptionBuilder& Method(DISPID dispid, std::string name,
-                                 std::vector<ParamDescription> params = {});
-  // A read property: its value is a Retval parameter of type value_type|VT_BYREF.
-  TypeDescriptionBuilder& PropertyGet(DISPID dispid, std::string name, VARTYPE value_type);
-  // A write property: one In parameter of type value_type.
-  TypeDescriptionBuilder& PropertyPut(DISPID dispid, std::string name, VARTYPE value_type);
-  TypeDescription Build() const { return m_description; }
-
- private:
-  TypeDescriptionBuilder& Add(DISPID dispid, std::string name, MemberKind kind,
-                              std::vector<ParamDescription> params);
-  TypeDescription m_description;
 };
 
 // What IDispatch::GetTypeInfo hands out: a referenced object carrying a copy of the interface's

@@ -33,7 +33,10 @@ TEST(TypeLibraryTest, RegistersLibraryAndInterfaceKeys) {
   library.help_string = "VEXA 1.0 Type Library";
   library.major = 1;
   library.minor = 10;
-  library.interfaces.push_back(TypeDescriptionBuilder(kInterface, "ICertAdmin").Build());
+  TypeDescription described;
+  described.iid = kInterface;
+  described.name = "ICertAdmin";
+  library.interfaces.push_back(described);
   ASSERT_EQ(RegisterTypeLibrary(library, "C:\\WINDOWS\\system32\\VEXA.dll"), S_OK);
   const std::string version = "TypeLib\\{ABA52F06-B32D-4809-AB12-EB0BBF3C87CD}\\1.a";
   EXPECT_EQ(Read(version), "VEXA 1.0 Type Library");

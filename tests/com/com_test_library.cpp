@@ -9,6 +9,7 @@
 #include "control_module/control_app.h"
 #include "control_module/ole_control.h"
 #include "control_module/site_lock.h"
+#include "platform/com/interface_table.h"
 #include "platform/com/site.h"
 
 namespace comtest {
@@ -17,24 +18,21 @@ namespace {
 using namespace plat;  // NOLINT: the Windows names
 
 const DispatchTable& TestControlTable() {
-  static const DispatchTable table = BindDispatchTable(
-      TypeDescriptionBuilder(IID_ITestControl, "ITestControl")
-          .Method(1, "Greet", {In("name", VT_VARIANT | VT_BYREF), Out("greeting"), Retval("nRet")})
-          .Method(2, "Add", {In("a", VT_I2), In("b", VT_I4), Retval("sum", VT_I4 | VT_BYREF)})
-          .Method(3, "Bump", {InOut("counter")})
-          .PropertyGet(4, "Text", VT_BSTR)
-          .PropertyPut(4, "Text", VT_BSTR)
-          .Method(5, "Fail")
-          .Method(6, "Guarded", {Retval("nRet")})
-          .Method(7, "Embedding", {Retval("state", VT_BSTR | VT_BYREF)})
-          .PropertyGet(8, "Number", VT_I4)
-          .PropertyPut(8, "Number", VT_I4)
-          .Build(),
-      {Invoker<&ITestControl::Greet>(), Invoker<&ITestControl::Add>(),
-       Invoker<&ITestControl::Bump>(), Invoker<&ITestControl::get_Text>(),
-       Invoker<&ITestControl::put_Text>(), Invoker<&ITestControl::Fail>(),
-       Invoker<&ITestControl::Guarded>(), Invoker<&ITestControl::Embedding>(),
-       Invoker<&ITestControl::get_Number>(), Invoker<&ITestControl::put_Number>()});
+  static const DispatchTable table =
+      InterfaceTable<ITestControl>(IID_ITestControl, "ITestControl")
+          .Method<&ITestControl::Greet>(1, "Greet", In<VT_VARIANT | VT_BYREF>("name"),
+                                        Out("greeting"), Retval("nRet"))
+          .Method<&ITestControl::Add>(2, "Add", In<VT_I2>("a"), In<VT_I4>("b"),
+                                      Retval<VT_I4 | VT_BYREF>("sum"))
+          .Method<&ITestControl::Bump>(3, "Bump", InOut("counter"))
+          .PropertyGet<&ITestControl::get_Text, VT_BSTR>(4, "Text")
+          .PropertyPut<&ITestControl::put_Text, VT_BSTR>(4, "Text")
+          .Method<&ITestControl::Fail>(5, "Fail")
+          .Method<&ITestControl::Guarded>(6, "Guarded", Retval("nRet"))
+          .Method<&ITestControl::Embedding>(7, "Embedding", Retval<VT_BSTR | VT_BYREF>("state"))
+          .PropertyGet<&ITestControl::get_Number, VT_I4>(8, "Number")
+          .PropertyPut<&ITestControl::put_Number, VT_I4>(8, "Number")
+          .Build();
   return table;
 }
 

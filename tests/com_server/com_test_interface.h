@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/dispatch_impl.h"
+#include "platform/com/interface_table.h"
 #include "platform/com/type_description.h"
 #include "platform/com/unknown.h"
 
@@ -46,20 +47,27 @@ class IComTest : public IDispatch {
   virtual HRESULT ModalLoop(VARIANT* calls_run) = 0;
 };
 
-inline TypeDescription ComTestDescription() {
-  return TypeDescriptionBuilder(IID_IComTest, "IComTest")
-      .Method(kDispidExchange, "Exchange",
-              {In("text", VT_BSTR), InOut("reply", VT_BSTR | VT_BYREF), In("value"),
-               Out("echoed")})
-      .Method(kDispidOutStartsEmpty, "OutStartsEmpty", {Out("value"), Retval("type_seen")})
-      .Method(kDispidServerPid, "ServerPid", {Retval("pid")})
-      .Method(kDispidObjectCount, "ObjectCount", {Retval("count")})
-      .Method(kDispidCrash, "Crash")
-      .Method(kDispidQuit, "Quit")
-      .Method(kDispidReleases, "Releases", {Retval("count")})
-      .Method(kDispidEcho, "Echo", {In("text", VT_BSTR), Retval("echoed", VT_BSTR | VT_BYREF)})
-      .Method(kDispidModalLoop, "ModalLoop", {Retval("calls_run")})
-      .Build();
+// The rows of IComTest: the server's dispatch table, the clients' description.
+inline const DispatchTable& ComTestTable() {
+  static const DispatchTable table =
+      InterfaceTable<IComTest>(IID_IComTest, "IComTest")
+          .Method<&IComTest::Exchange>(kDispidExchange, "Exchange", In<VT_BSTR>("text"),
+                                       InOut<VT_BSTR | VT_BYREF>("reply"), In("value"),
+                                       Out("echoed"))
+          .Method<&IComTest::OutStartsEmpty>(kDispidOutStartsEmpty, "OutStartsEmpty", Out("value"),
+                                             Retval("type_seen"))
+          .Method<&IComTest::ServerPid>(kDispidServerPid, "ServerPid", Retval("pid"))
+          .Method<&IComTest::ObjectCount>(kDispidObjectCount, "ObjectCount", Retval("count"))
+          .Method<&IComTest::Crash>(kDispidCrash, "Crash")
+          .Method<&IComTest::Quit>(kDispidQuit, "Quit")
+          .Method<&IComTest::Releases>(kDispidReleases, "Releases", Retval("count"))
+          .Method<&IComTest::Echo>(kDispidEcho, "Echo", In<VT_BSTR>("text"),
+                                   Retval<VT_BSTR | VT_BYREF>("echoed"))
+          .Method<&IComTest::ModalLoop>(kDispidModalLoop, "ModalLoop", Retval("calls_run"))
+          .Build();
+  return table;
 }
+
+inline const TypeDescription& ComTestDescription() { return ComTestTable().description; }
 
 }  // namespace comtest

@@ -27,7 +27,7 @@ LONG g_calls = 0;     // apartment thread only: the calls served, ModalLoop's ow
 
 class ComTest : public DispatchImpl<IComTest> {
  public:
-  ComTest() : DispatchImpl<IComTest>(Table()) {}
+  ComTest() : DispatchImpl<IComTest>(ComTestTable()) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     const InterfaceEntry entries[] = {{&IID_IUnknown, this}, {&IID_IDispatch, this},
@@ -113,18 +113,6 @@ class ComTest : public DispatchImpl<IComTest> {
   HRESULT Echo(BSTR text, BSTR* echoed) override {
     *echoed = SysAllocStringLen(text, SysStringLen(text));
     return *echoed != nullptr || text == nullptr ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  static const DispatchTable& Table() {
-    static const DispatchTable table = BindDispatchTable(
-        ComTestDescription(),
-        {Invoker<&IComTest::Exchange>(), Invoker<&IComTest::OutStartsEmpty>(),
-         Invoker<&IComTest::ServerPid>(), Invoker<&IComTest::ObjectCount>(),
-         Invoker<&IComTest::Crash>(), Invoker<&IComTest::Quit>(),
-         Invoker<&IComTest::Releases>(), Invoker<&IComTest::Echo>(),
-         Invoker<&IComTest::ModalLoop>()});
-    return table;
   }
 };
 

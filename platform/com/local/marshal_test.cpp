@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/dispatch_impl.h"
+#include "platform/com/interface_table.h"
 #include "platform/com/local/marshal_value.h"
 
 namespace plat {
@@ -120,11 +121,11 @@ class Probe : public DispatchImpl<IProbe> {
     return S_FALSE;
   }
   static const DispatchTable& Table() {
-    static const DispatchTable table = BindDispatchTable(
-        TypeDescriptionBuilder(kIidProbe, "IProbe")
-            .Method(1, "Swap", {InOut("in_out"), Out("out"), In("in"), Retval("result")})
-            .Build(),
-        {Invoker<&IProbe::Swap>()});
+    static const DispatchTable table =
+        InterfaceTable<IProbe>(kIidProbe, "IProbe")
+            .Method<&IProbe::Swap>(1, "Swap", InOut("in_out"), Out("out"), In("in"),
+                                   Retval("result"))
+            .Build();
     return table;
   }
   VARTYPE out_type_seen = 0xFFFF;

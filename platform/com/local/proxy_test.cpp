@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/interface_table.h"
 #include "platform/com/local/marshal_call.h"
 #include "platform/testing/fake_clock.h"
 
@@ -13,8 +14,16 @@ namespace {
 
 const IID kIidSample = GuidLiteral("{3C4D5E6F-7081-4293-A4B5-C6D7E8F90A1B}");
 
+class ISample : public IDispatch {
+ public:
+  virtual HRESULT Ping(VARIANT* value) = 0;
+};
+
 TypeDescription SampleDescription() {
-  return TypeDescriptionBuilder(kIidSample, "ISample").Method(1, "Ping", {Retval("value")}).Build();
+  return InterfaceTable<ISample>(kIidSample, "ISample")
+      .Method<&ISample::Ping>(1, "Ping", Retval("value"))
+      .Build()
+      .description;
 }
 
 class LocalProxyTest : public ::testing::Test {
