@@ -1,5 +1,5 @@
 // CertAdmin: the identity control of VEXA.dll, the COM face of the process's identity service
-// (ICertAdmin, identity/control/cert_admin_interface.h). It holds no data of the service: every
+// (ICertAdmin, interfaces/cert_admin_interface.h). It holds no data of the service: every
 // method works on the process-wide state through the commands, or opens a dialog or wizard on
 // the caller's thread. Registered as safe for scripting, it serves pages only from the allowed
 // portal sites.
