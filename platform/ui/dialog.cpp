@@ -124,8 +124,9 @@ bool PumpThreadQueue() {
   return queue.Peek(&msg, PM_NOREMOVE) && msg.message == WM_QUIT;
 }
 
-bool WaitAsScripted(FrontEnd& front_end, const UserAction& action, const std::function<bool()>& ended,
-                    const std::string& caption, std::string* why) {
+bool WaitAsScripted(FrontEnd& front_end, const UserAction& action,
+                    const std::function<bool()>& ended, const std::string& caption,
+                    std::string* why) {
   const std::string line = ActionText(action.verb, action.target, action.text);
   int limit_ms = kWaitForEndLimitMs;
   const bool until_end = action.target.empty();
@@ -317,16 +318,7 @@ INT_PTR Dialog::DoModal() {
       EndDialog(IDCANCEL);
       break;
     }
-    std::string why;
-    bool applied;
-    {
-      detail::ActionScope scope;
-      applied = ApplyAction(*action, &why);
-    }
-    if (!applied) {
-      detail::RecordEvent(front_end(), "Note", view.caption, why, "");
-      EndDialog(IDCANCEL);
-    }
+    ApplyOrCancel(*action, view.caption);
   }
   detail::RecordEvent(front_end(), "DialogEnd", GetWindowText(), std::to_string(id()),
                       detail::DialogResultName(m_result));
@@ -369,21 +361,25 @@ void Dialog::RunFrontEndActions() {
     if (!action.ok()) {
       return;  // nothing more for this dialog now: it stays open for its owner
     }
-    std::string why;
-    bool applied;
-    {
-      detail::ActionScope scope;
-      applied = ApplyAction(*action, &why);
-    }
-    if (!applied) {
-      detail::RecordEvent(front_end(), "Note", view.caption, why, "");
-      EndDialog(IDCANCEL);
-    }
+    ApplyOrCancel(*action, view.caption);
   }
   if (m_ended) {
     detail::RecordEvent(front_end(), "DialogEnd", GetWindowText(), std::to_string(id()),
                         detail::DialogResultName(m_result));
     m_open_modeless = false;
+  }
+}
+
+void Dialog::ApplyOrCancel(const UserAction& action, const std::string& caption) {
+  std::string why;
+  bool applied;
+  {
+    detail::ActionScope scope;
+    applied = ApplyAction(action, &why);
+  }
+  if (!applied) {
+    detail::RecordEvent(front_end(), "Note", caption, why, "");
+    EndDialog(IDCANCEL);
   }
 }
 

@@ -183,6 +183,10 @@ class Dialog : public Window {
   virtual bool ApplyAction(const struct UserAction& action, std::string* why);
 
  private:
+  // Performs one front-end action in its own action scope; one the dialog cannot take is noted
+  // under caption and ends the dialog with IDCANCEL.
+  void ApplyOrCancel(const UserAction& action, const std::string& caption);
+
   Machine& m_machine;
   const ResourceModule& m_resources;
   const DialogTemplate* m_template = nullptr;

@@ -27,8 +27,8 @@ std::string ActionText(const std::string& verb, const std::string& target,
 
 // Adds an event to the front-end's transcript. A failure to record is reported on stderr only:
 // the run goes on as the person's answers say.
-void RecordEvent(FrontEnd& front_end, const std::string& kind, const std::string& caption, const std::string& text,
-                 const std::string& answer);
+void RecordEvent(FrontEnd& front_end, const std::string& kind, const std::string& caption,
+                 const std::string& text, const std::string& answer);
 
 // "IDOK", "IDCANCEL", "ID_WIZFINISH" or the number.
 std::string DialogResultName(int result);
@@ -52,8 +52,9 @@ bool PumpThreadQueue();
 // caption in front_end's transcript. False with *why when the dialog did not end by itself or
 // the line is malformed.
 constexpr int kWaitForEndLimitMs = 120000;
-bool WaitAsScripted(FrontEnd& front_end, const UserAction& action, const std::function<bool()>& ended,
-                    const std::string& caption, std::string* why);
+bool WaitAsScripted(FrontEnd& front_end, const UserAction& action,
+                    const std::function<bool()>& ended, const std::string& caption,
+                    std::string* why);
 
 bool IsPushButton(const ButtonControl* button);
 // The button Enter presses: the focused push button, else the default one.

@@ -111,8 +111,9 @@ int PropertySheet::EnterPage(int index, int step) {
     PropertyPage* page = m_pages[i];
     if (!page->created()) {
       if (!page->CreateFromTemplate()) {
-        detail::RecordEvent(front_end(), "Note", m_caption, "page template " + std::to_string(page->id()) +
-                                                   " is missing from " + page->resources().name(),
+        detail::RecordEvent(front_end(), "Note", m_caption,
+                            "page template " + std::to_string(page->id()) + " is missing from " +
+                                page->resources().name(),
                             "");
         return -1;
       }
