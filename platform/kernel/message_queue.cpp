@@ -43,7 +43,7 @@ class ThreadQueueHolder {
 
   MessageQueue& Get() {
     if (m_queue == nullptr) {
-      m_queue = std::make_unique<MessageQueue>(nullptr, GetCurrentThreadId());
+      m_queue = std::make_unique<MessageQueue>(CurrentMachineClock(), GetCurrentThreadId());
       std::lock_guard<std::mutex> guard(QueuesMutex());
       LiveQueues()[m_queue->thread_id()] = m_queue.get();
     }
@@ -64,13 +64,11 @@ std::atomic<WindowMessageHandler>& WindowHandler() {
 
 void SetWindowMessageHandler(WindowMessageHandler handler) { WindowHandler().store(handler); }
 
-MessageQueue::MessageQueue(Clock* clock, DWORD thread_id)
+MessageQueue::MessageQueue(Clock& clock, DWORD thread_id)
     : m_clock(clock), m_thread_id(thread_id) {}
 
-Clock& MessageQueue::clock() { return m_clock != nullptr ? *m_clock : CurrentMachine().clock(); }
-
 DWORD MessageQueue::TickCount() {
-  return static_cast<DWORD>(clock().MonotonicMicros() / 1000);
+  return static_cast<DWORD>(m_clock.MonotonicMicros() / 1000);
 }
 
 void MessageQueue::Post(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -112,7 +110,7 @@ void MessageQueue::PostQuit(int exit_code) {
 
 UINT_PTR MessageQueue::StartTimer(const TimerKey& key, UINT elapse_milliseconds) {
   UINT elapse = elapse_milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : elapse_milliseconds;
-  std::int64_t now = clock().MonotonicMicros();
+  std::int64_t now = m_clock.MonotonicMicros();
   UINT_PTR id = key.second;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -201,7 +199,7 @@ bool MessageQueue::TakeReady(MSG* msg, UINT remove, std::int64_t now) {
 }
 
 BOOL MessageQueue::Peek(MSG* msg, UINT remove) {
-  std::int64_t now = clock().MonotonicMicros();
+  std::int64_t now = m_clock.MonotonicMicros();
   std::lock_guard<std::mutex> guard(m_mutex);
   return TakeReady(msg, remove, now) ? kTrue : kFalse;
 }
@@ -213,7 +211,7 @@ BOOL MessageQueue::Get(MSG* msg) {
 
 MessageQueue::GetResult MessageQueue::GetUntil(MSG* msg, std::int64_t deadline_micros) {
   const bool forever = deadline_micros == std::numeric_limits<std::int64_t>::max();
-  Clock& time = clock();
+  Clock& time = m_clock;
   std::unique_lock<std::mutex> guard(m_mutex);
   for (;;) {
     std::int64_t now = time.MonotonicMicros();
@@ -238,7 +236,7 @@ MessageQueue::GetResult MessageQueue::GetUntil(MSG* msg, std::int64_t deadline_m
   }
 }
 
-std::int64_t MessageQueue::NowMicros() { return clock().MonotonicMicros(); }
+std::int64_t MessageQueue::NowMicros() { return m_clock.MonotonicMicros(); }
 
 void MessageQueue::Dispatch(const MSG& msg) {
   if (msg.hwnd != nullptr) {

@@ -59,9 +59,9 @@ void SetWindowMessageHandler(WindowMessageHandler handler);
 // and pump the queue again (re-entrant pumping).
 class MessageQueue {
  public:
-  // clock: where timer and message times come from, or null for the current machine's clock at
-  // the time of each call (the thread queues, which outlive any one machine of a test thread).
-  explicit MessageQueue(Clock* clock = nullptr, DWORD thread_id = 0);
+  // clock: where timer and message times come from (kept by reference). The thread queues, which
+  // outlive any one machine of a test thread, take CurrentMachineClock().
+  explicit MessageQueue(Clock& clock, DWORD thread_id = 0);
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
 
@@ -125,7 +125,6 @@ class MessageQueue {
   // A timer is named by its window (null for a thread timer) and its id.
   using TimerKey = std::pair<HWND, UINT_PTR>;
 
-  Clock& clock();
   DWORD TickCount();
   // Starts or restarts a timer; a thread timer whose id names no live one gets a fresh id.
   // Returns the id used.
@@ -134,7 +133,7 @@ class MessageQueue {
   const std::pair<const TimerKey, Timer>* EarliestTimer() const;
   bool TakeReady(MSG* msg, UINT remove, std::int64_t now);
 
-  Clock* m_clock;
+  Clock& m_clock;
   DWORD m_thread_id;
   std::mutex m_mutex;
   std::condition_variable m_posted;

@@ -33,7 +33,7 @@ class MessageQueueTest : public ::testing::Test {
   }
 
   testing::FakeClock m_clock;
-  MessageQueue m_queue{&m_clock};
+  MessageQueue m_queue{m_clock};
   std::vector<UINT> m_seen;
   std::vector<UINT_PTR> m_timer_ids;
 };

@@ -12,7 +12,7 @@ namespace {
 class ModalLoopTest : public ::testing::Test {
  protected:
   testing::FakeClock m_clock;
-  MessageQueue m_queue{&m_clock};
+  MessageQueue m_queue{m_clock};
 };
 
 TEST_F(ModalLoopTest, EndsWhenAHandlerMakesTheConditionTrue) {

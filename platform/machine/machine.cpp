@@ -422,6 +422,25 @@ Machine& CurrentMachine() {
   return CurrentPointer() != nullptr ? *CurrentPointer() : *default_machine;
 }
 
+namespace {
+
+class CurrentMachineClockImpl final : public Clock {
+ public:
+  std::int64_t UtcNowMicros() override { return CurrentMachine().clock().UtcNowMicros(); }
+  std::int64_t MonotonicMicros() override { return CurrentMachine().clock().MonotonicMicros(); }
+  void SleepUntil(std::int64_t deadline) override { CurrentMachine().clock().SleepUntil(deadline); }
+  LocalDateTime ToLocal(std::int64_t utc_micros) override {
+    return CurrentMachine().clock().ToLocal(utc_micros);
+  }
+};
+
+}  // namespace
+
+Clock& CurrentMachineClock() {
+  static CurrentMachineClockImpl* clock = new CurrentMachineClockImpl();  // outlives thread exits
+  return *clock;
+}
+
 ScopedMachine::ScopedMachine(Machine& machine) : m_previous(CurrentPointer()) {
   CurrentPointer() = &machine;
 }

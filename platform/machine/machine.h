@@ -135,6 +135,10 @@ class Machine {
 // runs. Aborts the process with a message when the default machine cannot be opened.
 Machine& CurrentMachine();
 
+// A clock that is always the current machine's, asked afresh on every call: for the objects of a
+// thread that outlive any one machine (its message queue).
+Clock& CurrentMachineClock();
+
 // Makes a machine current for its lifetime and puts the previous one back after.
 class ScopedMachine {
  public:

@@ -3,7 +3,9 @@
 // end of the line, spaces included, because message-box texts end in spaces that must match.
 #include "platform/machine/script_reader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "platform/base/win_error.h"
 #include "platform/text/gbk.h"
@@ -77,8 +79,135 @@ std::string UnescapeUtf8(const std::string& text) {
   return out;
 }
 
-// Which fields a verb takes.
+// What follows a verb: its fixed field, and whether a free text follows that.
+enum class TargetRule { None, ControlId, ControlIdOrSheetButton, BoxAnswer };
 enum class TextRule { None, Optional, Required };
+
+// Lines whose fields follow a layout of their own (Wait, Drag) are parsed by their own function;
+// the rest by the rules of their row.
+using FieldParser = Status (*)(Fields& fields, ScriptLine* parsed);
+
+struct VerbRule {
+  const char* verb;
+  ScriptLineKind kind;
+  TargetRule target;
+  TextRule text;
+  FieldParser parse_own;  // nullptr: the target and text rules apply
+};
+
+Status Refuse(const std::string& why) { return Status::Error(kErrorInvalidData, why); }
+
+// Nothing, or a number of milliseconds; without it the person waits for the dialog's end.
+Status ParseWaitFields(Fields& fields, ScriptLine* parsed) {
+  parsed->target = fields.Word();
+  std::string rest;
+  if ((!parsed->target.empty() && (!IsControlId(parsed->target) || parsed->target[0] == '-')) ||
+      (fields.Rest(&rest) && !GbkTrim(rest).empty())) {
+    return Refuse("Wait takes a number of milliseconds or nothing");
+  }
+  return Status::Ok();
+}
+
+// Four numbers: the client point pressed (the target) and the distance moved (the text, written
+// back with single spaces, "Y DX DY").
+Status ParseDragFields(Fields& fields, ScriptLine* parsed) {
+  std::string numbers[4];
+  for (std::string& word : numbers) {
+    word = fields.Word();
+  }
+  std::string rest;
+  const bool numeric = std::all_of(std::begin(numbers), std::end(numbers), IsControlId);
+  if (!numeric || (fields.Rest(&rest) && !GbkTrim(rest).empty())) {
+    return Refuse("Drag takes a client point and a distance: X Y DX DY");
+  }
+  parsed->target = numbers[0];
+  parsed->text = numbers[1] + " " + numbers[2] + " " + numbers[3];
+  parsed->has_text = true;
+  return Status::Ok();
+}
+
+constexpr VerbRule kVerbs[] = {
+    {"Dialog", ScriptLineKind::Dialog, TargetRule::ControlId, TextRule::Optional, nullptr},
+    {"Wizard", ScriptLineKind::Wizard, TargetRule::None, TextRule::Required, nullptr},
+    {"MessageBox", ScriptLineKind::MessageBox, TargetRule::BoxAnswer, TextRule::Optional,
+     nullptr},
+    {"File", ScriptLineKind::File, TargetRule::None, TextRule::Required, nullptr},
+    {"Folder", ScriptLineKind::Folder, TargetRule::None, TextRule::Required, nullptr},
+    {"Type", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Optional, nullptr},
+    {"Click", ScriptLineKind::Action, TargetRule::ControlIdOrSheetButton, TextRule::None,
+     nullptr},
+    {"Tick", ScriptLineKind::Action, TargetRule::ControlId, TextRule::None, nullptr},
+    {"Untick", ScriptLineKind::Action, TargetRule::ControlId, TextRule::None, nullptr},
+    {"Pick", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"PickAlso", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"DoubleClick", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"Expand", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"Collapse", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"Key", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Required, nullptr},
+    {"Expect", ScriptLineKind::Action, TargetRule::ControlId, TextRule::Optional, nullptr},
+    {"Close", ScriptLineKind::Action, TargetRule::None, TextRule::None, nullptr},
+    {"Wait", ScriptLineKind::Action, TargetRule::None, TextRule::None, ParseWaitFields},
+    {"Drag", ScriptLineKind::Action, TargetRule::None, TextRule::None, ParseDragFields},
+    {"Focus", ScriptLineKind::Action, TargetRule::ControlId, TextRule::None, nullptr},
+};
+
+const VerbRule* FindVerb(const std::string& verb) {
+  for (const VerbRule& rule : kVerbs) {
+    if (verb == rule.verb) {
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+Status ParseTarget(const VerbRule& rule, Fields& fields, ScriptLine* parsed) {
+  if (rule.target == TargetRule::None) {
+    return Status::Ok();
+  }
+  parsed->target = fields.Word();
+  const bool answer = rule.target == TargetRule::BoxAnswer;
+  if (parsed->target.empty()) {
+    return Refuse(parsed->verb + " needs " + (answer ? "an answer" : "a control id"));
+  }
+  if (answer) {
+    return MessageBoxResultFromName(parsed->target) != 0
+               ? Status::Ok()
+               : Refuse("\"" + Utf8ToGbk(parsed->target) + "\" is not a message-box answer");
+  }
+  if (IsControlId(parsed->target) ||
+      (rule.target == TargetRule::ControlIdOrSheetButton && IsSheetButton(parsed->target))) {
+    return Status::Ok();
+  }
+  return Refuse("\"" + Utf8ToGbk(parsed->target) + "\" is not a control id");
+}
+
+Status ParseText(const VerbRule& rule, Fields& fields, ScriptLine* parsed) {
+  std::string rest;
+  parsed->has_text = fields.Rest(&rest);
+  if (rule.text == TextRule::None) {
+    if (parsed->has_text && !GbkTrim(rest).empty()) {
+      return Refuse(parsed->verb + " takes no text");
+    }
+    parsed->has_text = false;
+    return Status::Ok();
+  }
+  if (rule.text == TextRule::Required && (!parsed->has_text || rest.empty())) {
+    return Refuse(parsed->verb + " needs a text");
+  }
+  if (rule.kind == ScriptLineKind::MessageBox) {
+    rest = UnescapeUtf8(rest);
+  }
+  parsed->text = Utf8ToGbk(rest);
+  return Status::Ok();
+}
+
+Status ParseFields(const VerbRule& rule, Fields& fields, ScriptLine* parsed) {
+  if (rule.parse_own != nullptr) {
+    return rule.parse_own(fields, parsed);
+  }
+  Status target = ParseTarget(rule, fields, parsed);
+  return target.ok() ? ParseText(rule, fields, parsed) : target;
+}
 
 }  // namespace
 
@@ -106,29 +235,8 @@ bool IsScriptContentLine(const std::string& line) {
 }
 
 ScriptLineKind KindOfVerb(const std::string& verb) {
-  if (verb == "Dialog") {
-    return ScriptLineKind::Dialog;
-  }
-  if (verb == "Wizard") {
-    return ScriptLineKind::Wizard;
-  }
-  if (verb == "MessageBox") {
-    return ScriptLineKind::MessageBox;
-  }
-  if (verb == "File") {
-    return ScriptLineKind::File;
-  }
-  if (verb == "Folder") {
-    return ScriptLineKind::Folder;
-  }
-  for (const char* action : {"Type", "Click", "Tick", "Untick", "Pick", "PickAlso", "DoubleClick",
-                             "Expand", "Collapse", "Key", "Expect", "Close", "Wait", "Drag",
-                             "Focus"}) {
-    if (verb == action) {
-      return ScriptLineKind::Action;
-    }
-  }
-  return ScriptLineKind::Unknown;
+  const VerbRule* rule = FindVerb(verb);
+  return rule != nullptr ? rule->kind : ScriptLineKind::Unknown;
 }
 
 std::string DescribeScriptLine(int number, const std::string& source) {
@@ -142,92 +250,16 @@ Result<ScriptLine> ParseScriptLine(const std::string& line, int number, ScriptLi
   parsed.source = first == std::string::npos ? std::string() : line.substr(first);
   Fields fields(parsed.source);
   parsed.verb = fields.Word();
-  parsed.kind = KindOfVerb(parsed.verb);
+  const VerbRule* rule = FindVerb(parsed.verb);
+  parsed.kind = rule != nullptr ? rule->kind : ScriptLineKind::Unknown;
   *kind = parsed.kind;
-  auto bad = [&](const std::string& why) {
-    return Status::Error(kErrorInvalidData, DescribeScriptLine(number, parsed.source) + ": " + why);
-  };
-  if (parsed.kind == ScriptLineKind::Unknown) {
-    return bad("\"" + Utf8ToGbk(parsed.verb) + "\" is not a verb of the script");
+  Status status = rule != nullptr
+                      ? ParseFields(*rule, fields, &parsed)
+                      : Refuse("\"" + Utf8ToGbk(parsed.verb) + "\" is not a verb of the script");
+  if (!status.ok()) {
+    return Status::Error(kErrorInvalidData,
+                         DescribeScriptLine(number, parsed.source) + ": " + status.context());
   }
-
-  if (parsed.verb == "Wait") {
-    // An optional number of milliseconds; without it the person waits for the dialog's end.
-    parsed.target = fields.Word();
-    std::string rest;
-    if ((!parsed.target.empty() && (!IsControlId(parsed.target) || parsed.target[0] == '-')) ||
-        (fields.Rest(&rest) && !GbkTrim(rest).empty())) {
-      return bad("Wait takes a number of milliseconds or nothing");
-    }
-    return parsed;
-  }
-  if (parsed.verb == "Drag") {
-    // Four numbers: the client point pressed (the target) and the distance moved (the text,
-    // written back with single spaces, "Y DX DY").
-    std::string numbers[4];
-    for (std::string& word : numbers) {
-      word = fields.Word();
-    }
-    std::string rest;
-    for (const std::string& word : numbers) {
-      if (!IsControlId(word)) {
-        return bad("Drag takes a client point and a distance: X Y DX DY");
-      }
-    }
-    if (fields.Rest(&rest) && !GbkTrim(rest).empty()) {
-      return bad("Drag takes a client point and a distance: X Y DX DY");
-    }
-    parsed.target = numbers[0];
-    parsed.text = numbers[1] + " " + numbers[2] + " " + numbers[3];
-    parsed.has_text = true;
-    return parsed;
-  }
-  bool has_target = parsed.kind == ScriptLineKind::Dialog ||
-                    parsed.kind == ScriptLineKind::MessageBox ||
-                    (parsed.kind == ScriptLineKind::Action && parsed.verb != "Close");
-  TextRule rule = TextRule::None;
-  if (parsed.kind == ScriptLineKind::Wizard || parsed.kind == ScriptLineKind::File ||
-      parsed.kind == ScriptLineKind::Folder) {
-    rule = TextRule::Required;
-  } else if (parsed.kind == ScriptLineKind::Dialog || parsed.kind == ScriptLineKind::MessageBox ||
-             parsed.verb == "Type" || parsed.verb == "Expect") {
-    rule = TextRule::Optional;
-  } else if (parsed.verb == "Pick" || parsed.verb == "PickAlso" || parsed.verb == "DoubleClick" ||
-             parsed.verb == "Expand" || parsed.verb == "Collapse" || parsed.verb == "Key") {
-    rule = TextRule::Required;
-  }
-
-  if (has_target) {
-    parsed.target = fields.Word();
-    if (parsed.target.empty()) {
-      return bad(parsed.verb + " needs " +
-                 (parsed.kind == ScriptLineKind::MessageBox ? "an answer" : "a control id"));
-    }
-    if (parsed.kind == ScriptLineKind::MessageBox) {
-      if (MessageBoxResultFromName(parsed.target) == 0) {
-        return bad("\"" + Utf8ToGbk(parsed.target) + "\" is not a message-box answer");
-      }
-    } else if (!IsControlId(parsed.target) &&
-               !(parsed.verb == "Click" && IsSheetButton(parsed.target))) {
-      return bad("\"" + Utf8ToGbk(parsed.target) + "\" is not a control id");
-    }
-  }
-  std::string rest;
-  parsed.has_text = fields.Rest(&rest);
-  if (rule == TextRule::None) {
-    if (parsed.has_text && !GbkTrim(rest).empty()) {
-      return bad(parsed.verb + " takes no text");
-    }
-    parsed.has_text = false;
-    return parsed;
-  }
-  if (rule == TextRule::Required && (!parsed.has_text || rest.empty())) {
-    return bad(parsed.verb + " needs a text");
-  }
-  if (parsed.kind == ScriptLineKind::MessageBox) {
-    rest = UnescapeUtf8(rest);
-  }
-  parsed.text = Utf8ToGbk(rest);
   return parsed;
 }
 

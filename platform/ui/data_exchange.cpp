@@ -113,7 +113,8 @@ std::vector<ButtonControl*> RadioGroup(Dialog& dialog, int id) {
 
 void DataExchange::Fail(const std::string& text) {
   std::string caption = m_dialog.GetWindowText();
-  MessageBoxA(m_dialog.hwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+  ShowMessageBox(m_dialog.front_end(), m_dialog.hwnd(), text.c_str(), caption.c_str(),
+                 MB_OK | MB_ICONWARNING);
   if (Window* control = m_dialog.GetDlgItem(m_last_control)) {
     m_dialog.GotoDlgCtrl(control);
   }

@@ -54,9 +54,9 @@ std::string ActionText(const std::string& verb, const std::string& target,
   return line;
 }
 
-void RecordEvent(const std::string& kind, const std::string& caption, const std::string& text,
-                 const std::string& answer) {
-  Status status = CurrentMachine().front_end().Record({kind, caption, text, answer});
+void RecordEvent(FrontEnd& front_end, const std::string& kind, const std::string& caption,
+                 const std::string& text, const std::string& answer) {
+  Status status = front_end.Record({kind, caption, text, answer});
   if (!status.ok()) {
     std::fprintf(stderr, "front-end: recording %s \"%s\": %s\n", kind.c_str(),
                  GbkToUtf8(text).c_str(), status.ToString().c_str());
@@ -124,8 +124,9 @@ bool PumpThreadQueue() {
   return queue.Peek(&msg, PM_NOREMOVE) && msg.message == WM_QUIT;
 }
 
-bool WaitAsScripted(const UserAction& action, const std::function<bool()>& ended,
-                    const std::string& caption, std::string* why) {
+bool WaitAsScripted(FrontEnd& front_end, const UserAction& action,
+                    const std::function<bool()>& ended, const std::string& caption,
+                    std::string* why) {
   const std::string line = ActionText(action.verb, action.target, action.text);
   int limit_ms = kWaitForEndLimitMs;
   const bool until_end = action.target.empty();
@@ -134,7 +135,7 @@ bool WaitAsScripted(const UserAction& action, const std::function<bool()>& ended
     *why = line + ": Wait takes a number of milliseconds or nothing";
     return false;
   }
-  RecordEvent("Action", caption, line, "done");
+  RecordEvent(front_end, "Action", caption, line, "done");
   MessageQueue& queue = CurrentThreadQueue();
   const std::int64_t deadline = queue.NowMicros() + static_cast<std::int64_t>(limit_ms) * 1000;
   // A quit is posted again by the loop; the run that called us sees it at its next pump.
@@ -232,9 +233,15 @@ RECT ControlRect(const DialogTemplate& dialog, const ControlTemplate& control) {
 
 }  // namespace
 
-Dialog::Dialog(const ResourceModule& resources, int template_id, Window* parent)
+Dialog::Dialog(Machine& machine, const ResourceModule& resources, int template_id, Window* parent)
     : Window(parent, template_id, TemplateStyle(resources, template_id)),
+      m_machine(machine),
       m_resources(resources) {}
+
+Dialog::Dialog(const ResourceModule& resources, int template_id, Window* parent)
+    : Dialog(CurrentMachine(), resources, template_id, parent) {}
+
+FrontEnd& Dialog::front_end() const { return m_machine.front_end(); }
 
 Dialog::~Dialog() = default;
 
@@ -276,7 +283,7 @@ bool Dialog::CreateFromTemplate() {
 
 INT_PTR Dialog::DoModal() {
   if (!CreateFromTemplate()) {
-    detail::RecordEvent("Note", "", "dialog template " + std::to_string(id()) +
+    detail::RecordEvent(front_end(), "Note", "", "dialog template " + std::to_string(id()) +
                                         " is missing from " + m_resources.name(), "");
     return -1;
   }
@@ -290,40 +297,30 @@ INT_PTR Dialog::DoModal() {
   }
   OnShow();
   HandleMessage(WM_SHOWWINDOW, kTrue, 0);
-  FrontEnd& front_end = CurrentMachine().front_end();
   DialogView view{FrontEndKind(), id(), GetWindowText()};
-  Status opened = front_end.OpenDialog(view);
+  Status opened = front_end().OpenDialog(view);
   if (!opened.ok()) {
-    detail::RecordEvent("Note", view.caption, opened.context(), "");
+    detail::RecordEvent(front_end(), "Note", view.caption, opened.context(), "");
     EndDialog(IDCANCEL);
   }
   while (!m_ended) {
     if (detail::PumpThreadQueue() && !m_ended) {
-      detail::RecordEvent("Note", GetWindowText(), "the thread is quitting", "");
+      detail::RecordEvent(front_end(), "Note", GetWindowText(), "the thread is quitting", "");
       EndDialog(IDCANCEL);
     }
     if (m_ended) {
       break;
     }
     view.caption = GetWindowText();
-    Result<UserAction> action = front_end.NextAction(view);
+    Result<UserAction> action = front_end().NextAction(view);
     if (!action.ok()) {
-      detail::RecordEvent("Note", view.caption, action.status().context(), "");
+      detail::RecordEvent(front_end(), "Note", view.caption, action.status().context(), "");
       EndDialog(IDCANCEL);
       break;
     }
-    std::string why;
-    bool applied;
-    {
-      detail::ActionScope scope;
-      applied = ApplyAction(*action, &why);
-    }
-    if (!applied) {
-      detail::RecordEvent("Note", view.caption, why, "");
-      EndDialog(IDCANCEL);
-    }
+    ApplyOrCancel(*action, view.caption);
   }
-  detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+  detail::RecordEvent(front_end(), "DialogEnd", GetWindowText(), std::to_string(id()),
                       detail::DialogResultName(m_result));
   DestroyWindow();
   return m_result;
@@ -342,10 +339,10 @@ BOOL Dialog::Create() {
   OnShow();
   HandleMessage(WM_SHOWWINDOW, kTrue, 0);
   DialogView view{FrontEndKind(), id(), GetWindowText()};
-  Status opened = CurrentMachine().front_end().OpenDialog(view);
+  Status opened = front_end().OpenDialog(view);
   if (!opened.ok()) {
     // A modeless dialog stays open whatever the script expected; the transcript says so.
-    detail::RecordEvent("Note", view.caption, opened.context(), "");
+    detail::RecordEvent(front_end(), "Note", view.caption, opened.context(), "");
   }
   m_open_modeless = true;
   return kTrue;
@@ -355,38 +352,41 @@ void Dialog::RunFrontEndActions() {
   if (!m_created || m_ended) {
     return;
   }
-  FrontEnd& front_end = CurrentMachine().front_end();
   while (true) {
     if (detail::PumpThreadQueue() || m_ended || !m_created) {
       break;  // a quitting thread leaves its modeless dialogs to their owner
     }
     DialogView view{FrontEndKind(), id(), GetWindowText()};
-    Result<UserAction> action = front_end.NextAction(view);
+    Result<UserAction> action = front_end().NextAction(view);
     if (!action.ok()) {
       return;  // nothing more for this dialog now: it stays open for its owner
     }
-    std::string why;
-    bool applied;
-    {
-      detail::ActionScope scope;
-      applied = ApplyAction(*action, &why);
-    }
-    if (!applied) {
-      detail::RecordEvent("Note", view.caption, why, "");
-      EndDialog(IDCANCEL);
-    }
+    ApplyOrCancel(*action, view.caption);
   }
   if (m_ended) {
-    detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+    detail::RecordEvent(front_end(), "DialogEnd", GetWindowText(), std::to_string(id()),
                         detail::DialogResultName(m_result));
     m_open_modeless = false;
+  }
+}
+
+void Dialog::ApplyOrCancel(const UserAction& action, const std::string& caption) {
+  std::string why;
+  bool applied;
+  {
+    detail::ActionScope scope;
+    applied = ApplyAction(action, &why);
+  }
+  if (!applied) {
+    detail::RecordEvent(front_end(), "Note", caption, why, "");
+    EndDialog(IDCANCEL);
   }
 }
 
 void Dialog::DestroyWindow() {
   if (m_open_modeless) {
     // The person sees a modeless dialog go, whether it ended or its owner closed it.
-    detail::RecordEvent("DialogEnd", GetWindowText(), std::to_string(id()),
+    detail::RecordEvent(front_end(), "DialogEnd", GetWindowText(), std::to_string(id()),
                         m_ended ? detail::DialogResultName(m_result) : "closed");
     m_open_modeless = false;
   }

@@ -22,6 +22,8 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT DM_GETDEFID = 0x0400;
 
 class Dialog;
+class FrontEnd;
+class Machine;
 
 // One pass of dialog data exchange (DoDataExchange). Saving (controls -> members) stops at the
 // first failed validation: the framework's message is shown, the focus goes to the control that
@@ -64,8 +66,13 @@ void DDX_LBIndex(DataExchange& dx, int id, int& value);
 
 class Dialog : public Window {
  public:
+  // machine: where the person's actions come from and the transcript goes (kept by reference).
   // resources: the module holding the template (kept by reference; it must outlive the dialog).
   // parent: the owner window, or nullptr for a dialog without a parent.
+  Dialog(Machine& machine, const ResourceModule& resources, int template_id,
+         Window* parent = nullptr);
+  // The framework's constructor, which names no machine: the dialog belongs to the process's
+  // current machine.
   Dialog(const ResourceModule& resources, int template_id, Window* parent = nullptr);
   ~Dialog() override;
 
@@ -95,6 +102,8 @@ class Dialog : public Window {
 
   const DialogTemplate& dialog_template() const { return *m_template; }
   const ResourceModule& resources() const { return m_resources; }
+  Machine& machine() const { return m_machine; }
+  FrontEnd& front_end() const;
   // What the front-end sees as the dialog's identity: "Dialog".
   virtual std::string FrontEndKind() const { return "Dialog"; }
   // The caption the transcript files this dialog's actions under (a page's is its sheet's).
@@ -174,6 +183,11 @@ class Dialog : public Window {
   virtual bool ApplyAction(const struct UserAction& action, std::string* why);
 
  private:
+  // Performs one front-end action in its own action scope; one the dialog cannot take is noted
+  // under caption and ends the dialog with IDCANCEL.
+  void ApplyOrCancel(const UserAction& action, const std::string& caption);
+
+  Machine& m_machine;
   const ResourceModule& m_resources;
   const DialogTemplate* m_template = nullptr;
   std::vector<std::unique_ptr<Window>> m_controls;

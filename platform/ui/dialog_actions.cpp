@@ -42,113 +42,131 @@ bool IsTreeItemVerb(const std::string& verb) {
   return verb == "Pick" || verb == "DoubleClick" || verb == "Expand" || verb == "Collapse";
 }
 
-// Everything that can refuse an action without changing the dialog: the control, its state and
-// kind, the item named. An Expect is complete when this passes.
-bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t,
-                 std::string* why) {
-  const std::string& verb = action.verb;
+// The control an action names and the action's transcript line; false with the reason when
+// the target is no control of the dialog.
+bool FindTarget(const Dialog& dialog, const UserAction& action, ActionTarget* t,
+                std::string* why) {
   int id = 0;
   if (!detail::ParseControlId(action.target, &id)) {
-    *why = detail::ActionText(verb, action.target, "") + ": \"" + action.target +
+    *why = detail::ActionText(action.verb, action.target, "") + ": \"" + action.target +
            "\" is not a control id";
     return false;
   }
   t->control = dialog.GetDlgItem(id);
   t->edit = dynamic_cast<EditControl*>(t->control);
   const bool secret = t->edit != nullptr && t->edit->IsPassword();
-  t->line = detail::ActionText(verb, action.target,
+  t->line = detail::ActionText(action.verb, action.target,
                                secret && !action.text.empty() ? "***" : action.text);
-  const std::string& line = t->line;
   if (t->control == nullptr) {
-    *why = line + ": the dialog has no control " + action.target;
+    *why = t->line + ": the dialog has no control " + action.target;
     return false;
-  }
-  auto refuse = [&](const std::string& reason) {
-    *why = line + ": " + reason;
-    return false;
-  };
-  const std::string control_name = "control " + action.target;
-  if (verb == "Expect") {
-    std::string shown = t->control->GetWindowText();
-    const bool same = shown == action.text;
-    std::string reason = secret ? "the password edit holds another text"
-                                : control_name + " shows \"" + shown + "\"";
-    if (secret) {
-      SecureWipe(&shown[0], shown.size());
-    }
-    return same ? true : refuse(reason);
-  }
-  if (!t->control->IsWindowVisible()) {
-    return refuse(control_name + " is hidden");
-  }
-  if (!t->control->IsWindowEnabled()) {
-    return refuse(control_name + " is disabled");
   }
   t->button = dynamic_cast<ButtonControl*>(t->control);
   t->combo = dynamic_cast<ComboBoxControl*>(t->control);
   t->list_box = dynamic_cast<ListBoxControl*>(t->control);
   t->list_view = dynamic_cast<ListViewControl*>(t->control);
   t->tree = dynamic_cast<TreeViewControl*>(t->control);
-  const std::string wrong_kind = control_name + " cannot take \"" + verb + "\"";
-  const std::string no_item = "no item \"" + action.text + "\" in " + control_name;
-  if (t->tree != nullptr && IsTreeItemVerb(verb)) {
-    t->item = t->tree->FindByPath(SplitTreePath(action.text));
-    if (t->item == nullptr) {
-      return refuse(no_item);
-    }
+  return true;
+}
+
+// Why an Expect fails ("" when the control shows the text). A password edit's text is never
+// quoted, and its copy is wiped.
+std::string ExpectRefusal(const UserAction& action, const ActionTarget& t) {
+  std::string shown = t.control->GetWindowText();
+  if (t.edit != nullptr && t.edit->IsPassword()) {
+    const bool same = shown == action.text;
+    SecureWipe(&shown[0], shown.size());
+    return same ? "" : "the password edit holds another text";
   }
+  return shown == action.text ? "" : "control " + action.target + " shows \"" + shown + "\"";
+}
+
+std::string NoItemText(const UserAction& action) {
+  return "no item \"" + action.text + "\" in control " + action.target;
+}
+
+// Why the control cannot take the action's verb or lacks its item; "" when it can. Tree verbs
+// have t->item set already.
+std::string KindRefusal(const UserAction& action, const ActionTarget& t) {
+  const std::string& verb = action.verb;
+  const std::string wrong_kind = "control " + action.target + " cannot take \"" + verb + "\"";
+  const std::string no_item = NoItemText(action);
   if (verb == "Type") {
-    if (t->edit != nullptr) {
-      return t->edit->IsReadOnly() ? refuse("edit " + action.target + " is read-only") : true;
+    if (t.edit != nullptr) {
+      return t.edit->IsReadOnly() ? "edit " + action.target + " is read-only" : "";
     }
-    if (t->combo != nullptr) {
-      return t->combo->HasEditField()
-                 ? true
-                 : refuse("combo box " + action.target + " is a drop-down list");
+    if (t.combo != nullptr) {
+      return t.combo->HasEditField() ? "" : "combo box " + action.target + " is a drop-down list";
     }
-    return refuse(wrong_kind);
+    return wrong_kind;
   }
   if (verb == "Click") {
-    return t->button != nullptr ? true : refuse(wrong_kind);
+    return t.button != nullptr ? "" : wrong_kind;
   }
   if (verb == "Tick" || verb == "Untick") {
-    if (t->button == nullptr || (!t->button->IsCheckBox() && !t->button->IsRadio())) {
-      return refuse(wrong_kind);
+    if (t.button == nullptr || (!t.button->IsCheckBox() && !t.button->IsRadio())) {
+      return wrong_kind;
     }
-    if (verb == "Untick" && t->button->IsRadio() && t->button->GetCheck() != BST_UNCHECKED) {
-      return refuse("a radio button is unticked only by ticking another");
-    }
-    return true;
+    const bool unticks_radio =
+        verb == "Untick" && t.button->IsRadio() && t.button->GetCheck() != BST_UNCHECKED;
+    return unticks_radio ? "a radio button is unticked only by ticking another" : "";
   }
   if (verb == "Pick" || verb == "PickAlso" || verb == "DoubleClick") {
-    if (t->combo != nullptr && verb == "Pick") {
-      return t->combo->FindStringExact(-1, action.text) != CB_ERR ? true : refuse(no_item);
+    if (t.combo != nullptr && verb == "Pick") {
+      return t.combo->FindStringExact(-1, action.text) != CB_ERR ? "" : no_item;
     }
-    if (t->list_box != nullptr) {
-      return t->list_box->FindStringExact(-1, action.text) != LB_ERR ? true : refuse(no_item);
+    if (t.list_box != nullptr) {
+      return t.list_box->FindStringExact(-1, action.text) != LB_ERR ? "" : no_item;
     }
-    if (t->list_view != nullptr) {
-      return ListViewHasRow(*t->list_view, action.text) ? true : refuse(no_item);
+    if (t.list_view != nullptr) {
+      return ListViewHasRow(*t.list_view, action.text) ? "" : no_item;
     }
-    return t->tree != nullptr && verb != "PickAlso" ? true : refuse(wrong_kind);
+    return t.tree != nullptr && verb != "PickAlso" ? "" : wrong_kind;
   }
   if (verb == "Expand" || verb == "Collapse") {
-    if (t->tree == nullptr) {
-      return refuse(wrong_kind);
+    if (t.tree == nullptr) {
+      return wrong_kind;
     }
-    return t->tree->ItemHasChildren(t->item)
-               ? true
-               : refuse("item \"" + action.text + "\" has no children");
+    return t.tree->ItemHasChildren(t.item) ? ""
+                                           : "item \"" + action.text + "\" has no children";
   }
   if (verb == "Focus") {
-    return true;  // any visible, enabled control takes the focus
+    return "";  // any visible, enabled control takes the focus
   }
   if (verb == "Key") {
-    return detail::VirtualKeyFromName(action.text) != 0
-               ? true
-               : refuse("unknown key \"" + action.text + "\"");
+    return detail::VirtualKeyFromName(action.text) != 0 ? ""
+                                                        : "unknown key \"" + action.text + "\"";
   }
-  return refuse("unknown action \"" + verb + "\"");
+  return "unknown action \"" + verb + "\"";
+}
+
+// Everything that can refuse an action without changing the dialog: the control, its state and
+// kind, the item named. An Expect is complete when this passes.
+bool CheckAction(const Dialog& dialog, const UserAction& action, ActionTarget* t,
+                 std::string* why) {
+  if (!FindTarget(dialog, action, t, why)) {
+    return false;
+  }
+  const std::string control_name = "control " + action.target;
+  std::string reason;
+  if (action.verb == "Expect") {
+    reason = ExpectRefusal(action, *t);
+  } else if (!t->control->IsWindowVisible()) {
+    reason = control_name + " is hidden";
+  } else if (!t->control->IsWindowEnabled()) {
+    reason = control_name + " is disabled";
+  } else {
+    const bool names_tree_item = t->tree != nullptr && IsTreeItemVerb(action.verb);
+    if (names_tree_item) {
+      t->item = t->tree->FindByPath(SplitTreePath(action.text));
+    }
+    reason = names_tree_item && t->item == nullptr ? NoItemText(action) : KindRefusal(action, *t);
+  }
+  if (reason.empty()) {
+    return true;
+  }
+  *why = t->line + ": " + reason;
+  return false;
 }
 
 // Performs a checked action through the control's Person* call; false (with the reason) when the
@@ -332,11 +350,11 @@ void PerformDrag(Dialog& dialog, const DragPath& drag) {
 
 bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
   if (action.verb == "Wait") {
-    return detail::WaitAsScripted(action, [this] { return m_ended || !m_created; },
+    return detail::WaitAsScripted(front_end(), action, [this] { return m_ended || !m_created; },
                                   TranscriptCaption(), why);
   }
   if (action.verb == "Close") {
-    detail::RecordEvent("Action", TranscriptCaption(), "Close", "done");
+    detail::RecordEvent(front_end(), "Action", TranscriptCaption(), "Close", "done");
     HandleMessage(WM_CLOSE, 0, 0);
     return true;
   }
@@ -353,7 +371,7 @@ bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
       *why = line + ": the point is not on the dialog";
       return false;
     }
-    detail::RecordEvent("Action", TranscriptCaption(), line, "done");
+    detail::RecordEvent(front_end(), "Action", TranscriptCaption(), line, "done");
     PerformDrag(*this, drag);
     return true;
   }
@@ -362,12 +380,12 @@ bool Dialog::ApplyAction(const UserAction& action, std::string* why) {
     return false;
   }
   if (action.verb == "Expect") {
-    detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
+    detail::RecordEvent(front_end(), "Action", TranscriptCaption(), target.line, "done");
     return true;
   }
   // A person acting on a control puts the focus on it first.
   target.control->SetFocus();
-  detail::RecordEvent("Action", TranscriptCaption(), target.line, "done");
+  detail::RecordEvent(front_end(), "Action", TranscriptCaption(), target.line, "done");
   return PerformAction(*this, action, target, why);
 }
 

@@ -25,10 +25,10 @@ UINT VirtualKeyFromName(const std::string& name);
 std::string ActionText(const std::string& verb, const std::string& target,
                        const std::string& text);
 
-// Adds an event to the current machine's front-end transcript. A failure to record is reported on
-// stderr only: the run goes on as the person's answers say.
-void RecordEvent(const std::string& kind, const std::string& caption, const std::string& text,
-                 const std::string& answer);
+// Adds an event to the front-end's transcript. A failure to record is reported on stderr only:
+// the run goes on as the person's answers say.
+void RecordEvent(FrontEnd& front_end, const std::string& kind, const std::string& caption,
+                 const std::string& text, const std::string& answer);
 
 // "IDOK", "IDCANCEL", "ID_WIZFINISH" or the number.
 std::string DialogResultName(int result);
@@ -49,10 +49,12 @@ bool PumpThreadQueue();
 // A script's "Wait" (the person waits while the dialog runs by itself): runs the thread's posted
 // messages and timers until ended() holds. "Wait" alone waits for the end, and gives up after
 // kWaitForEndLimitMs; "Wait N" lets N milliseconds pass at most. Records the action under
-// caption. False with *why when the dialog did not end by itself or the line is malformed.
+// caption in front_end's transcript. False with *why when the dialog did not end by itself or
+// the line is malformed.
 constexpr int kWaitForEndLimitMs = 120000;
-bool WaitAsScripted(const UserAction& action, const std::function<bool()>& ended,
-                    const std::string& caption, std::string* why);
+bool WaitAsScripted(FrontEnd& front_end, const UserAction& action,
+                    const std::function<bool()>& ended, const std::string& caption,
+                    std::string* why);
 
 bool IsPushButton(const ButtonControl* button);
 // The button Enter presses: the focused push button, else the default one.

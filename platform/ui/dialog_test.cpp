@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/dialog_test_support.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
 namespace plat {
@@ -52,6 +53,7 @@ ResourceModule MakeModule() {
 class TestDialog : public Dialog {
  public:
   explicit TestDialog(const ResourceModule& module) : Dialog(module, kLogin) {}
+  TestDialog(Machine& machine, const ResourceModule& module) : Dialog(machine, module, kLogin) {}
 
   std::function<BOOL(TestDialog&)> on_init;
   std::function<BOOL(TestDialog&, int)> on_command;  // TRUE: handled
@@ -188,6 +190,31 @@ TEST_F(DialogTest, ModalRunEndsAsTheScriptAndTheDialogAllow) {
     }
     EXPECT_FALSE(dialog.created()) << "the windows of a finished modal run are gone";
   }
+}
+
+// A dialog made for a machine asks that machine's person and writes to its transcript, whichever
+// machine is current while it runs; so does a folder browser given the machine, with its
+// warning box and the folders it checks.
+TEST_F(DialogTest, RunsOnTheMachineItWasMadeForNotTheCurrentOne) {
+  Machine& own = m_temp.machine();
+  testing::FakeFrontEnd current_front_end;
+  MachineServices services;
+  services.front_end = &current_front_end;
+  testing::TempMachine current(services);
+  m_front_end.Script({"Type 1001 Wang", "Click 1"});
+  TestDialog dialog(own, m_module);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.m_name, "Wang");
+  EXPECT_EQ(m_front_end.Texts("DialogEnd"), std::vector<std::string>{"100"});
+
+  // A folder of the dialog's machine only; the first answer is refused with a warning.
+  ASSERT_TRUE(own.fs().CreateFolder(m_temp.Host("C:\\own")).ok());
+  m_front_end.files = {"C:\\own\\missing", "C:\\own"};
+  m_front_end.box_answers.push_back(IDOK);
+  EXPECT_EQ(BrowseForFolderItem(own, nullptr, "Folder", "", nullptr).path, "C:\\own");
+  EXPECT_EQ(m_front_end.boxes.size(), 1u);
+  EXPECT_TRUE(current_front_end.events.empty());
+  EXPECT_TRUE(current_front_end.asked.empty());
 }
 
 TEST_F(DialogTest, TranscriptShowsEachActionBeforeWhatItCauses) {

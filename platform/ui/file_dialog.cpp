@@ -50,18 +50,25 @@ std::string HostParent(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-// Shows a warning over the dialog; false when nobody answered it (the choice then ends).
-bool Warn(Window* owner, const std::string& text, const std::string& title) {
-  return MessageBoxA(owner != nullptr ? owner->hwnd() : nullptr, text.c_str(), title.c_str(),
-                     MB_OK | MB_ICONWARNING) != 0;
+// What a checked answer leads to besides IDOK and IDCANCEL: the front-end is asked again.
+constexpr int kAskAgain = 0;
+
+HWND OwnerHandle(Window* owner) { return owner != nullptr ? owner->hwnd() : nullptr; }
+
+// Shows a warning over the dialog; kAskAgain when someone answered it, else IDCANCEL (the choice
+// then ends).
+int Warn(FrontEnd& front_end, Window* owner, const std::string& text, const std::string& title) {
+  return ShowMessageBox(front_end, OwnerHandle(owner), text.c_str(), title.c_str(),
+                        MB_OK | MB_ICONWARNING) != 0
+             ? kAskAgain
+             : IDCANCEL;
 }
 
 enum class Entry { Missing, File, Folder };
 
 // What the machine has at a Windows path; an error for a path it cannot resolve, or whose folder
 // is missing (Windows' dialogs refuse both before anything else).
-Result<Entry> Lookup(const std::string& windows_path) {
-  Machine& machine = CurrentMachine();
+Result<Entry> Lookup(Machine& machine, const std::string& windows_path) {
   Result<std::string> host = machine.ResolvePath(windows_path);
   if (!host.ok()) {
     return host.status();
@@ -87,7 +94,8 @@ std::string RefusalText(const std::string& path, const Status& status) {
 
 // Several files chosen at once: full paths of existing files, all in one folder (the dialog
 // shows one folder at a time). The error's context is the warning to show.
-Result<std::vector<std::string>> CheckSelection(const std::vector<std::string>& answers) {
+Result<std::vector<std::string>> CheckSelection(Machine& machine,
+                                                const std::vector<std::string>& answers) {
   std::vector<std::string> paths;
   std::string folder;
   for (const std::string& answer : answers) {
@@ -97,7 +105,7 @@ Result<std::vector<std::string>> CheckSelection(const std::vector<std::string>& 
     if (answer.empty() || (!paths.empty() && !GbkEqualsNoCase(its_folder, folder))) {
       return Status::Error(kErrorInvalidData, path + "\n文件名无效。");
     }
-    Result<Entry> entry = Lookup(path);
+    Result<Entry> entry = Lookup(machine, path);
     if (!entry.ok()) {
       return Status::Error(kErrorInvalidData, RefusalText(path, entry.status()));
     }
@@ -142,14 +150,19 @@ class FolderBrowserWindow : public Window {
 
 }  // namespace
 
-FileDialog::FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
-                       const char* filter, Window* parent)
-    : m_open(open),
+FileDialog::FileDialog(Machine& machine, bool open, const char* default_ext,
+                       const char* file_name, DWORD flags, const char* filter, Window* parent)
+    : m_machine(machine),
+      m_open(open),
       m_default_ext(default_ext != nullptr ? default_ext : ""),
       m_file_name(file_name != nullptr ? file_name : ""),
       m_flags(flags),
       m_filter(filter != nullptr ? filter : ""),
       m_parent(parent) {}
+
+FileDialog::FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
+                       const char* filter, Window* parent)
+    : FileDialog(CurrentMachine(), open, default_ext, file_name, flags, filter, parent) {}
 
 INT_PTR FileDialog::DoModal() {
   FileChoiceRequest request;
@@ -159,79 +172,83 @@ INT_PTR FileDialog::DoModal() {
   request.filter = m_filter;
   request.initial_folder = m_initial_folder;
   request.multiple = m_open && (m_flags & OFN_ALLOWMULTISELECT) != 0;
-  FrontEnd& front_end = CurrentMachine().front_end();
+  FrontEnd& front_end = m_machine.front_end();
   m_paths.clear();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     Result<std::string> choice = front_end.ChooseFile(request);
     if (!choice.ok()) {
-      detail::RecordEvent("Note", request.title, choice.status().context(), "");
+      detail::RecordEvent(front_end, "Note", request.title, choice.status().context(), "");
       return IDCANCEL;
     }
     if (choice->empty()) {
       return IDCANCEL;
     }
-    if (request.multiple && GbkFind(*choice, '|') != std::string::npos) {
-      Result<std::vector<std::string>> paths = CheckSelection(GbkSplit(*choice, '|'));
-      if (!paths.ok()) {
-        if (!Warn(m_parent, paths.status().context(), request.title)) {
-          return IDCANCEL;
-        }
-        continue;
-      }
-      if (!FitsNamesBuffer(*paths, m_max_file)) {
-        detail::RecordEvent("Note", request.title, "the selection does not fit the names buffer",
-                            "");
-        return IDCANCEL;
-      }
-      m_paths = *paths;
-      m_path = m_paths.front();
-      return IDOK;
+    const bool several = request.multiple && GbkFind(*choice, '|') != std::string::npos;
+    const int outcome =
+        several ? TakeSelection(*choice, request.title) : TakeAnswer(*choice, request.title);
+    if (outcome != kAskAgain) {
+      return outcome;
     }
-    std::string path = FullPath(*choice);
-    if (!m_default_ext.empty() && LastComponent(path).find('.') == std::string::npos) {
-      path += "." + m_default_ext;
-    }
-    Result<Entry> entry = Lookup(path);
-    if (!entry.ok()) {
-      if (!Warn(m_parent, RefusalText(path, entry.status()), request.title)) {
-        return IDCANCEL;
-      }
-      continue;
-    }
-    if (*entry == Entry::Folder) {
-      if (!Warn(m_parent, path + "\n文件名无效。", request.title)) {
-        return IDCANCEL;
-      }
-      continue;
-    }
-    if (m_open && *entry == Entry::Missing && (m_flags & OFN_FILEMUSTEXIST) != 0) {
-      if (!Warn(m_parent, path + "\n找不到文件。\n请检查文件名是否正确。", request.title)) {
-        return IDCANCEL;
-      }
-      continue;
-    }
-    if (!m_open && *entry == Entry::File && (m_flags & OFN_OVERWRITEPROMPT) != 0) {
-      std::string question = path + " 已存在。\n要替换它吗?";
-      int answer = MessageBoxA(m_parent != nullptr ? m_parent->hwnd() : nullptr,
-                               question.c_str(), request.title.c_str(), MB_YESNO | MB_ICONWARNING);
-      if (answer == 0) {
-        return IDCANCEL;
-      }
-      if (answer != IDYES) {
-        continue;
-      }
-    }
-    if (request.multiple && !FitsNamesBuffer({path}, m_max_file)) {
-      detail::RecordEvent("Note", request.title, "the selection does not fit the names buffer",
-                          "");
-      return IDCANCEL;
-    }
-    m_path = path;
-    m_paths = {path};
-    return IDOK;
   }
-  detail::RecordEvent("Note", request.title, "no acceptable file was chosen", "");
+  detail::RecordEvent(front_end, "Note", request.title, "no acceptable file was chosen", "");
   return IDCANCEL;
+}
+
+int FileDialog::TakeSelection(const std::string& answer, const std::string& title) {
+  Result<std::vector<std::string>> paths = CheckSelection(m_machine, GbkSplit(answer, '|'));
+  if (!paths.ok()) {
+    return Warn(m_machine.front_end(), m_parent, paths.status().context(), title);
+  }
+  if (!FitsNamesBuffer(*paths, m_max_file)) {
+    detail::RecordEvent(m_machine.front_end(), "Note", title,
+                        "the selection does not fit the names buffer", "");
+    return IDCANCEL;
+  }
+  m_paths = *paths;
+  m_path = m_paths.front();
+  return IDOK;
+}
+
+int FileDialog::TakeAnswer(const std::string& answer, const std::string& title) {
+  FrontEnd& front_end = m_machine.front_end();
+  std::string path = FullPath(answer);
+  if (!m_default_ext.empty() && LastComponent(path).find('.') == std::string::npos) {
+    path += "." + m_default_ext;
+  }
+  Result<Entry> entry = Lookup(m_machine, path);
+  if (!entry.ok()) {
+    return Warn(front_end, m_parent, RefusalText(path, entry.status()), title);
+  }
+  if (*entry == Entry::Folder) {
+    return Warn(front_end, m_parent, path + "\n文件名无效。", title);
+  }
+  if (m_open && *entry == Entry::Missing && (m_flags & OFN_FILEMUSTEXIST) != 0) {
+    return Warn(front_end, m_parent, path + "\n找不到文件。\n请检查文件名是否正确。", title);
+  }
+  if (!m_open && *entry == Entry::File && (m_flags & OFN_OVERWRITEPROMPT) != 0) {
+    bool cancelled = false;
+    if (!MayReplace(path, title, &cancelled)) {
+      return cancelled ? IDCANCEL : kAskAgain;
+    }
+  }
+  const bool multiple = m_open && (m_flags & OFN_ALLOWMULTISELECT) != 0;
+  if (multiple && !FitsNamesBuffer({path}, m_max_file)) {
+    detail::RecordEvent(front_end, "Note", title, "the selection does not fit the names buffer",
+                        "");
+    return IDCANCEL;
+  }
+  m_path = path;
+  m_paths = {path};
+  return IDOK;
+}
+
+bool FileDialog::MayReplace(const std::string& path, const std::string& title,
+                            bool* cancelled) {
+  const std::string question = path + " 已存在。\n要替换它吗?";
+  const int answer = ShowMessageBox(m_machine.front_end(), OwnerHandle(m_parent),
+                                    question.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING);
+  *cancelled = answer == 0;
+  return answer == IDYES;
 }
 
 std::string FileDialog::GetFileName() const { return LastComponent(m_path); }
@@ -256,6 +273,12 @@ std::string BrowseForFolder(Window* owner, const std::string& title,
 FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
                                const std::string& initial_folder,
                                const BrowseInitialized& on_initialized) {
+  return BrowseForFolderItem(CurrentMachine(), owner, title, initial_folder, on_initialized);
+}
+
+FolderItem BrowseForFolderItem(Machine& machine, Window* owner, const std::string& title,
+                               const std::string& initial_folder,
+                               const BrowseInitialized& on_initialized) {
   FolderBrowserWindow window(title);
   if (on_initialized) {
     on_initialized(window.hwnd());
@@ -264,11 +287,11 @@ FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
   request.kind = "Folder";
   request.title = title;
   request.initial_folder = initial_folder;
-  FrontEnd& front_end = CurrentMachine().front_end();
+  FrontEnd& front_end = machine.front_end();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     Result<std::string> choice = front_end.ChooseFile(request);
     if (!choice.ok()) {
-      detail::RecordEvent("Note", title, choice.status().context(), "");
+      detail::RecordEvent(front_end, "Note", title, choice.status().context(), "");
       return FolderItem();
     }
     if (choice->empty()) {
@@ -280,16 +303,16 @@ FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
     }
     std::string path = FullPath(*choice);
     // The browser lists only folders that exist, so any other answer is refused.
-    Result<Entry> entry = Lookup(path);
+    Result<Entry> entry = Lookup(machine, path);
     if (entry.ok() && *entry == Entry::Folder) {
       return FolderItem{true, path};
     }
     std::string text = entry.ok() ? path + "\n不是一个文件夹。" : RefusalText(path, entry.status());
-    if (!Warn(owner, text, title)) {
+    if (Warn(front_end, owner, text, title) == IDCANCEL) {
       return FolderItem();
     }
   }
-  detail::RecordEvent("Note", title, "no acceptable folder was chosen", "");
+  detail::RecordEvent(front_end, "Note", title, "no acceptable folder was chosen", "");
   return FolderItem();
 }
 

@@ -13,6 +13,8 @@
 
 namespace plat {
 
+class Machine;
+
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
@@ -27,6 +29,10 @@ class FileDialog {
  public:
   // open: an open dialog, else save as. default_ext without the dot (may be null); file_name:
   // the proposed name (may be null); filter: pairs separated by "|", ending "||" (GBK).
+  // machine: whose files are chosen and whose front-end chooses (kept by reference).
+  FileDialog(Machine& machine, bool open, const char* default_ext, const char* file_name,
+             DWORD flags, const char* filter, Window* parent = nullptr);
+  // On the process's current machine.
   FileDialog(bool open, const char* default_ext, const char* file_name, DWORD flags,
              const char* filter, Window* parent = nullptr);
 
@@ -49,6 +55,15 @@ class FileDialog {
   void set_title(const std::string& title) { m_title = title; }
 
  private:
+  // One answer of the front-end checked as the dialog checks what a person typed: IDOK, IDCANCEL,
+  // or 0 to ask again.
+  int TakeAnswer(const std::string& answer, const std::string& title);
+  int TakeSelection(const std::string& answer, const std::string& title);
+  // An existing file to save over: true when the person agreed (*cancelled when nobody
+  // answered).
+  bool MayReplace(const std::string& path, const std::string& title, bool* cancelled);
+
+  Machine& m_machine;
   bool m_open;
   std::string m_default_ext;
   std::string m_file_name;
@@ -87,6 +102,10 @@ struct FolderItem {
   std::string path;
 };
 FolderItem BrowseForFolderItem(Window* owner, const std::string& title,
+                               const std::string& initial_folder,
+                               const BrowseInitialized& on_initialized);
+// The same browser over a given machine's folders and front-end.
+FolderItem BrowseForFolderItem(Machine& machine, Window* owner, const std::string& title,
                                const std::string& initial_folder,
                                const BrowseInitialized& on_initialized);
 

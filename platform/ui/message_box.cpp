@@ -7,7 +7,12 @@
 
 namespace plat {
 
-int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type) {
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+  return ShowMessageBox(CurrentMachine().front_end(), owner, text, caption, type);
+}
+
+int ShowMessageBox(FrontEnd& front_end, HWND /*owner*/, const char* text, const char* caption,
+                   UINT type) {
   MessageBoxRequest request;
   request.text = text != nullptr ? text : "";
   request.caption = caption != nullptr ? caption : "Error";
@@ -27,7 +32,7 @@ int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type
     default: request.icon = MessageBoxIcon::None; break;
   }
   request.default_button = static_cast<int>((type & 0xF00) >> 8);
-  auto answer = CurrentMachine().front_end().ShowMessageBox(request);
+  auto answer = front_end.ShowMessageBox(request);
   if (!answer.ok()) {
     std::fprintf(stderr, "MessageBox: %s\n", answer.status().ToString().c_str());
     return 0;

@@ -1,10 +1,12 @@
-// MessageBoxA of the emulated machine: the request goes to the current machine's front-end.
+// Message boxes of the emulated machine: MessageBoxA puts the request to the current machine's
+// front-end, ShowMessageBox to the front-end it is given.
 #pragma once
 
 #include "platform/base/win_types.h"
 
 namespace plat {
 
+class FrontEnd;
 using HWND = void*;
 
 constexpr UINT MB_OK = 0x0;
@@ -25,5 +27,9 @@ constexpr UINT MB_DEFBUTTON3 = 0x200;
 // button chosen, or 0 when the front-end could not answer (the reason goes to the front-end's
 // transcript and to stderr).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// The same box put to a given front-end: how the layer's own dialogs and checks ask.
+int ShowMessageBox(FrontEnd& front_end, HWND owner, const char* text, const char* caption,
+                   UINT type);
 
 }  // namespace plat

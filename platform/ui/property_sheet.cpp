@@ -42,6 +42,9 @@ constexpr int kButtonStripPixels = 40;
 
 }  // namespace
 
+PropertyPage::PropertyPage(Machine& machine, const ResourceModule& resources, int template_id)
+    : Dialog(machine, resources, template_id, nullptr) {}
+
 PropertyPage::PropertyPage(const ResourceModule& resources, int template_id)
     : Dialog(resources, template_id, nullptr) {}
 
@@ -67,10 +70,17 @@ std::string PropertyPage::TranscriptCaption() const {
 
 BOOL PropertyPage::OnKillActive() { return UpdateData(kTrue); }
 
-PropertySheet::PropertySheet(std::string caption, Window* parent)
-    : Window(parent, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU), m_caption(std::move(caption)) {
+PropertySheet::PropertySheet(Machine& machine, std::string caption, Window* parent)
+    : Window(parent, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU),
+      m_machine(machine),
+      m_caption(std::move(caption)) {
   m_text = m_caption;
 }
+
+PropertySheet::PropertySheet(std::string caption, Window* parent)
+    : PropertySheet(CurrentMachine(), std::move(caption), parent) {}
+
+FrontEnd& PropertySheet::front_end() const { return m_machine.front_end(); }
 
 PropertySheet::~PropertySheet() {
   for (PropertyPage* page : m_pages) {
@@ -101,8 +111,9 @@ int PropertySheet::EnterPage(int index, int step) {
     PropertyPage* page = m_pages[i];
     if (!page->created()) {
       if (!page->CreateFromTemplate()) {
-        detail::RecordEvent("Note", m_caption, "page template " + std::to_string(page->id()) +
-                                                   " is missing from " + page->resources().name(),
+        detail::RecordEvent(front_end(), "Note", m_caption,
+                            "page template " + std::to_string(page->id()) + " is missing from " +
+                                page->resources().name(),
                             "");
         return -1;
       }
@@ -254,30 +265,19 @@ INT_PTR PropertySheet::DoModal() {
   m_result = 0;
   m_active = -1;
   m_buttons = PSWIZB_BACK | PSWIZB_NEXT;
-  if (EnterPage(0, 1) < 0) {
-    detail::RecordEvent("Note", m_caption, "no page of the wizard could be shown", "");
-    EndSheet(IDCANCEL);
-  }
-  FrontEnd& front_end = CurrentMachine().front_end();
-  DialogView view{"Wizard", 0, m_caption};
-  if (!m_ended) {
-    Status opened = front_end.OpenDialog(view);
-    if (!opened.ok()) {
-      detail::RecordEvent("Note", m_caption, opened.context(), "");
-      EndSheet(IDCANCEL);
-    }
-  }
+  const DialogView view{"Wizard", 0, m_caption};
+  OpenWizard(view);
   while (!m_ended) {
     if (detail::PumpThreadQueue() && !m_ended) {
-      detail::RecordEvent("Note", m_caption, "the thread is quitting", "");
+      detail::RecordEvent(front_end(), "Note", m_caption, "the thread is quitting", "");
       EndSheet(IDCANCEL);
     }
     if (m_ended) {
       break;
     }
-    Result<UserAction> action = front_end.NextAction(view);
+    Result<UserAction> action = front_end().NextAction(view);
     if (!action.ok()) {
-      detail::RecordEvent("Note", m_caption, action.status().context(), "");
+      detail::RecordEvent(front_end(), "Note", m_caption, action.status().context(), "");
       EndSheet(IDCANCEL);
       break;
     }
@@ -285,60 +285,91 @@ INT_PTR PropertySheet::DoModal() {
     bool applied;
     {
       detail::ActionScope scope;
-      PropertyPage* page = GetActivePage();
-      const UserAction& a = *action;
-      int button = a.verb == "Click" ? SheetButtonFromName(a.target) : 0;
-      UINT key = a.verb == "Key" ? detail::VirtualKeyFromName(a.text) : 0;
-      if (a.verb == "Wait") {
-        applied = detail::WaitAsScripted(a, [this] { return m_ended; }, m_caption, &why);
-      } else if (button != 0 || a.verb == "Close") {
-        detail::RecordEvent("Action", m_caption, detail::ActionText(a.verb, a.target, ""),
-                            "done");
-        applied = PressButton(button != 0 ? button : IDCANCEL, &why);
-      } else if (key == VK_RETURN || key == VK_ESCAPE) {
-        // The sheet owns Enter and Escape: after the page's PreTranslateMessage, Enter presses
-        // Next (or Finish where it is shown) and Escape presses Cancel.
-        int id = 0;
-        Window* control = detail::ParseControlId(a.target, &id) ? page->GetDlgItem(id) : nullptr;
-        std::string line = detail::ActionText(a.verb, a.target, a.text);
-        if (control == nullptr || !control->IsWindowEnabled() || !control->IsWindowVisible()) {
-          why = line + ": the page has no enabled control " + a.target;
-          applied = false;
-        } else {
-          page->GotoDlgCtrl(control);
-          detail::RecordEvent("Action", page->GetWindowText(), line, "done");
-          MSG msg;
-          msg.hwnd = control->hwnd();
-          msg.message = WM_KEYDOWN;
-          msg.wParam = key;
-          applied = page->PreTranslateMessage(msg) ||
-                    PressButton(key == VK_ESCAPE            ? IDCANCEL
-                                : FinishShown(m_buttons) ? ID_WIZFINISH
-                                                         : ID_WIZNEXT,
-                                &why);
-        }
-      } else {
-        const bool was_ended = page->ended();
-        applied = page->ApplyAction(a, &why);
-        // A page's own Cancel (its IDCANCEL button, a handler's EndDialog) is the sheet's.
-        if (applied && !was_ended && page->ended() && page->result() == IDCANCEL) {
-          applied = PressButton(IDCANCEL, &why);
-        }
-      }
+      applied = ApplyWizardAction(*action, &why);
     }
     if (!applied) {
-      detail::RecordEvent("Note", m_caption, why, "");
+      detail::RecordEvent(front_end(), "Note", m_caption, why, "");
       EndSheet(IDCANCEL);
     }
   }
-  detail::RecordEvent("DialogEnd", m_caption, "", detail::DialogResultName(m_result));
+  CloseWizard();
+  return m_result;
+}
+
+void PropertySheet::OpenWizard(const DialogView& view) {
+  if (EnterPage(0, 1) < 0) {
+    detail::RecordEvent(front_end(), "Note", m_caption, "no page of the wizard could be shown", "");
+    EndSheet(IDCANCEL);
+    return;
+  }
+  Status opened = front_end().OpenDialog(view);
+  if (!opened.ok()) {
+    detail::RecordEvent(front_end(), "Note", m_caption, opened.context(), "");
+    EndSheet(IDCANCEL);
+  }
+}
+
+bool PropertySheet::ApplyWizardAction(const UserAction& action, std::string* why) {
+  PropertyPage* page = GetActivePage();
+  const int button = action.verb == "Click" ? SheetButtonFromName(action.target) : 0;
+  const UINT key = action.verb == "Key" ? detail::VirtualKeyFromName(action.text) : 0;
+  if (action.verb == "Wait") {
+    return detail::WaitAsScripted(front_end(), action, [this] { return m_ended; }, m_caption,
+                                  why);
+  }
+  if (button != 0 || action.verb == "Close") {
+    detail::RecordEvent(front_end(), "Action", m_caption,
+                        detail::ActionText(action.verb, action.target, ""), "done");
+    return PressButton(button != 0 ? button : IDCANCEL, why);
+  }
+  if (key == VK_RETURN || key == VK_ESCAPE) {
+    return PressKeyInPage(*page, action, key, why);
+  }
+  const bool was_ended = page->ended();
+  if (!page->ApplyAction(action, why)) {
+    return false;
+  }
+  // A page's own Cancel (its IDCANCEL button, a handler's EndDialog) is the sheet's.
+  if (!was_ended && page->ended() && page->result() == IDCANCEL) {
+    return PressButton(IDCANCEL, why);
+  }
+  return true;
+}
+
+// The sheet owns Enter and Escape: after the page's PreTranslateMessage, Enter presses Next (or
+// Finish where it is shown) and Escape presses Cancel.
+bool PropertySheet::PressKeyInPage(PropertyPage& page, const UserAction& action, UINT key,
+                                   std::string* why) {
+  int id = 0;
+  Window* control = detail::ParseControlId(action.target, &id) ? page.GetDlgItem(id) : nullptr;
+  const std::string line = detail::ActionText(action.verb, action.target, action.text);
+  if (control == nullptr || !control->IsWindowEnabled() || !control->IsWindowVisible()) {
+    *why = line + ": the page has no enabled control " + action.target;
+    return false;
+  }
+  page.GotoDlgCtrl(control);
+  detail::RecordEvent(front_end(), "Action", page.GetWindowText(), line, "done");
+  MSG msg;
+  msg.hwnd = control->hwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = key;
+  if (page.PreTranslateMessage(msg)) {
+    return true;
+  }
+  const int pressed = key == VK_ESCAPE           ? IDCANCEL
+                      : FinishShown(m_buttons) ? ID_WIZFINISH
+                                               : ID_WIZNEXT;
+  return PressButton(pressed, why);
+}
+
+void PropertySheet::CloseWizard() {
+  detail::RecordEvent(front_end(), "DialogEnd", m_caption, "", detail::DialogResultName(m_result));
   for (PropertyPage* page : m_pages) {
     if (page->created()) {
       page->DestroyWindow();
     }
     page->m_first_active = true;
   }
-  return m_result;
 }
 
 }  // namespace plat

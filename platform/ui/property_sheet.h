@@ -29,9 +29,13 @@ constexpr DWORD PSH_HASHELP = 0x00000200;
 constexpr DWORD PSH_WIZARD = 0x00000020;
 
 class PropertySheet;
+struct DialogView;
+struct UserAction;
 
 class PropertyPage : public Dialog {
  public:
+  PropertyPage(Machine& machine, const ResourceModule& resources, int template_id);
+  // On the process's current machine.
   PropertyPage(const ResourceModule& resources, int template_id);
   // Leaves its sheet, so a sheet and its pages may be destroyed in either order.
   ~PropertyPage() override;
@@ -67,7 +71,10 @@ class PropertyPage : public Dialog {
 
 class PropertySheet : public Window {
  public:
-  // caption: GBK. Pages are added in display order and kept by reference.
+  // caption: GBK. Pages are added in display order and kept by reference. machine: where the
+  // person's actions come from and the transcript goes (kept by reference).
+  PropertySheet(Machine& machine, std::string caption, Window* parent = nullptr);
+  // On the process's current machine.
   explicit PropertySheet(std::string caption, Window* parent = nullptr);
   ~PropertySheet() override;
 
@@ -110,7 +117,18 @@ class PropertySheet : public Window {
   // OnSetActive answers FALSE is skipped in the direction step (+1, -1; 0: no skipping). The
   // index shown, or -1 when no page accepted (the current page then stays).
   int EnterPage(int index, int step);
+  // The run's start: the first page that accepts is entered and the front-end told of the
+  // sheet; a failure of either ends the sheet with IDCANCEL.
+  void OpenWizard(const DialogView& view);
+  // Performs one front-end action: presses a sheet button, handles Enter and Escape as the
+  // sheet does, or hands the action to the current page. False (with *why) when refused.
+  bool ApplyWizardAction(const UserAction& action, std::string* why);
+  bool PressKeyInPage(PropertyPage& page, const UserAction& action, UINT key, std::string* why);
+  // The run's end: the pages' windows go, and each page is new again for the next run.
+  void CloseWizard();
+  FrontEnd& front_end() const;
 
+  Machine& m_machine;
   std::string m_caption;
   std::vector<PropertyPage*> m_pages;
   DWORD m_sheet_flags = 0;

@@ -55,8 +55,8 @@ BOOL ShiftByClientOrigin(HWND hwnd, POINT* point, int sign) {
   return kTrue;
 }
 
-int ScreenSetting(const char* key, int fallback) {
-  const int value = CurrentMachine().settings().GetInt("screen", key, fallback);
+int ScreenSetting(const MachineSettings& settings, const char* key, int fallback) {
+  const int value = settings.GetInt("screen", key, fallback);
   return value > 0 ? value : fallback;
 }
 
@@ -183,11 +183,12 @@ LONG GetWindowLongA(HWND hwnd, int index) {
 }
 
 int GetSystemMetrics(int index) {
+  const MachineSettings& settings = CurrentMachine().settings();
   if (index == SM_CXSCREEN) {
-    return ScreenSetting("width", kDefaultScreenWidth);
+    return ScreenSetting(settings, "width", kDefaultScreenWidth);
   }
   if (index == SM_CYSCREEN) {
-    return ScreenSetting("height", kDefaultScreenHeight);
+    return ScreenSetting(settings, "height", kDefaultScreenHeight);
   }
   return 0;
 }

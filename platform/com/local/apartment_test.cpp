@@ -20,7 +20,7 @@ namespace {
 class ApartmentLoopTest : public ::testing::Test {
  protected:
   testing::FakeClock m_clock;
-  MessageQueue m_queue{&m_clock};
+  MessageQueue m_queue{m_clock};
   MessageLoop m_loop{m_queue};
   std::vector<std::string> m_seen;  // touched only on the loop's thread
 };

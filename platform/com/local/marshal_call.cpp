@@ -337,6 +337,90 @@ HRESULT ApplyInvokeReply(const TypeDescription& description, DISPID dispid, WORD
   return hr;
 }
 
+namespace {
+
+// A request's arguments as the server holds them while the object runs: in declaration order,
+// with the parameters they were passed for.
+struct ServedCall {
+  std::vector<std::unique_ptr<ServerArgument>> arguments;
+  std::vector<const ParamDescription*> params;
+  // The first [out] argument that could not be prepared fails the call before Invoke.
+  HRESULT prepared = S_OK;
+  UINT argument_error = 0;
+};
+
+// Reads the passed arguments of member; false for a request that does not fit it.
+bool ReadServedArguments(wire::ByteReader& reader, const MemberDescription& member,
+                         ServedCall* call) {
+  for (const ParamDescription& param : member.params) {
+    if (IsPassed(param.direction)) {
+      call->params.push_back(&param);
+    }
+  }
+  for (std::size_t i = 0; i < call->params.size(); ++i) {
+    const ParamDescription& param = *call->params[i];
+    auto argument = std::make_unique<ServerArgument>();
+    std::uint8_t direction = reader.U8();
+    if (!reader.ok() || direction != static_cast<std::uint8_t>(param.direction)) {
+      return false;
+    }
+    if (GoesIn(param.direction) && !ReadVariant(reader, argument->storage.get())) {
+      return false;
+    }
+    if (param.direction == ParamDirection::In) {
+      argument->passed = *argument->storage;  // the object reads its copy; storage frees it
+    } else if (SUCCEEDED(call->prepared)) {
+      call->prepared = PrepareReference(*argument, param.type);
+      if (FAILED(call->prepared)) {
+        call->argument_error = static_cast<UINT>(call->params.size() - 1 - i);
+      }
+    }
+    call->arguments.push_back(std::move(argument));
+  }
+  return reader.at_end();
+}
+
+// Calls the object with the arguments in DISPPARAMS order (last first).
+HRESULT InvokeServed(IDispatch* object, const MemberDescription& member, DISPID dispid,
+                     WORD flags, ServedCall& call, Variant* result, EXCEPINFO* exception) {
+  if (FAILED(call.prepared)) {
+    return call.prepared;
+  }
+  const std::size_t count = call.arguments.size();
+  std::vector<VARIANTARG> rgvarg(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rgvarg[count - 1 - i] = call.arguments[i]->passed;
+  }
+  DISPID put_name = DISPID_PROPERTYPUT;
+  const bool put = member.kind == MemberKind::PropertyPut;
+  DISPPARAMS params{rgvarg.empty() ? nullptr : rgvarg.data(), put ? &put_name : nullptr,
+                    static_cast<UINT>(count), put ? 1u : 0u};
+  return object->Invoke(dispid, GUID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                        member.RetvalIndex() >= 0 ? result->get() : nullptr, exception,
+                        &call.argument_error);
+}
+
+// The [out] and [in,out] arguments' values after the call, counted first.
+void WriteServedOutputs(wire::ByteWriter& writer, const ServedCall& call) {
+  std::uint32_t out_count = 0;
+  for (const ParamDescription* param : call.params) {
+    out_count += ComesBack(param->direction) ? 1 : 0;
+  }
+  writer.U32(out_count);
+  for (std::size_t i = 0; i < call.params.size(); ++i) {
+    if (!ComesBack(call.params[i]->direction)) {
+      continue;
+    }
+    if (FAILED(WriteVariant(writer, *call.arguments[i]->storage))) {
+      // The object left a value that cannot cross (an interface, say): the caller gets empty.
+      Variant empty;
+      static_cast<void>(WriteVariant(writer, *empty));
+    }
+  }
+}
+
+}  // namespace
+
 bool ServeInvokeRequest(IDispatch* object, const TypeDescription& description,
                         const std::vector<std::uint8_t>& request,
                         std::vector<std::uint8_t>* reply) {
@@ -354,73 +438,19 @@ bool ServeInvokeRequest(IDispatch* object, const TypeDescription& description,
     // broken or foreign peer.
     return false;
   }
-  std::vector<std::unique_ptr<ServerArgument>> arguments;
-  std::vector<const ParamDescription*> passed_params;
-  for (const ParamDescription& param : member->params) {
-    if (IsPassed(param.direction)) {
-      passed_params.push_back(&param);
-    }
-  }
-  HRESULT prepared = S_OK;
-  UINT argument_error = 0;
-  for (std::size_t i = 0; i < passed_params.size(); ++i) {
-    const ParamDescription& param = *passed_params[i];
-    auto argument = std::make_unique<ServerArgument>();
-    std::uint8_t direction = reader.U8();
-    if (!reader.ok() || direction != static_cast<std::uint8_t>(param.direction)) {
-      return false;
-    }
-    if (GoesIn(param.direction) && !ReadVariant(reader, argument->storage.get())) {
-      return false;
-    }
-    if (param.direction == ParamDirection::In) {
-      argument->passed = *argument->storage;  // the object reads its copy; storage frees it
-    } else if (SUCCEEDED(prepared)) {
-      prepared = PrepareReference(*argument, param.type);
-      if (FAILED(prepared)) {
-        argument_error = static_cast<UINT>(passed_params.size() - 1 - i);
-      }
-    }
-    arguments.push_back(std::move(argument));
-  }
-  if (!reader.at_end()) {
+  ServedCall call;
+  if (!ReadServedArguments(reader, *member, &call)) {
     return false;
   }
-  std::vector<VARIANTARG> rgvarg(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    rgvarg[arguments.size() - 1 - i] = arguments[i]->passed;
-  }
-  DISPID put_name = DISPID_PROPERTYPUT;
-  bool put = member->kind == MemberKind::PropertyPut;
-  DISPPARAMS params{rgvarg.empty() ? nullptr : rgvarg.data(), put ? &put_name : nullptr,
-                    static_cast<UINT>(rgvarg.size()), put ? 1u : 0u};
   Variant result;
   EXCEPINFO exception{};
-  HRESULT hr = prepared;
-  if (SUCCEEDED(hr)) {
-    hr = object->Invoke(dispid, GUID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                        member->RetvalIndex() >= 0 ? result.get() : nullptr, &exception,
-                        &argument_error);
-  }
-  WriteReply(writer, hr, argument_error, hr == DISP_E_EXCEPTION ? &exception : nullptr, *result);
+  HRESULT hr = InvokeServed(object, *member, dispid, flags, call, &result, &exception);
+  WriteReply(writer, hr, call.argument_error, hr == DISP_E_EXCEPTION ? &exception : nullptr,
+             *result);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
-  std::uint32_t out_count = 0;
-  for (const ParamDescription* param : passed_params) {
-    out_count += ComesBack(param->direction) ? 1 : 0;
-  }
-  writer.U32(out_count);
-  for (std::size_t i = 0; i < passed_params.size(); ++i) {
-    if (!ComesBack(passed_params[i]->direction)) {
-      continue;
-    }
-    if (FAILED(WriteVariant(writer, *arguments[i]->storage))) {
-      // The object left a value that cannot cross (an interface, say): the caller gets empty.
-      Variant empty;
-      static_cast<void>(WriteVariant(writer, *empty));
-    }
-  }
+  WriteServedOutputs(writer, call);
   *reply = std::move(writer.bytes());
   return true;
 }

@@ -149,7 +149,34 @@ class LocalServerHost {
   Apartment& apartment() { return m_apartment != nullptr ? *m_apartment : MainMessageLoop(); }
   void EnsureThread();
   void Wake();
+  // What one pass of the connection thread polls: the wake socket first, then the listeners (none
+  // while accepting is paused), then the clients.
+  struct PollSet {
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<LocalListener>> listeners;
+    std::vector<std::shared_ptr<ClientState>> clients;
+  };
+  // What the clients' sockets gave in one pass: clients whose connection ended, and how many
+  // whole frames arrived from each of the others.
+  struct PumpResults {
+    std::vector<std::shared_ptr<ClientState>> gone;
+    std::vector<std::pair<std::shared_ptr<ClientState>, std::size_t>> arrived;
+  };
+
   void ThreadMain();
+  // Connection thread: fills set for the next poll; false when the host is stopping (its
+  // clients are then dropped).
+  bool GatherPollSet(PollSet* set);
+  // Connection thread, m_mutex held: shuts every client's socket and hands the release of its
+  // object to the apartment.
+  void DropAllClients();
+  void DrainWakeSocket();
+  // Connection thread: reads and writes what each client's socket is ready for.
+  PumpResults PumpClients(const PollSet& set);
+  // Connection thread: discards the clients gone, posts the frames that arrived to the apartment
+  // and adds the clients accepted.
+  void HandOver(const PumpResults& results,
+                const std::vector<std::shared_ptr<ClientState>>& accepted);
   // Connection thread: accepts what the listener has pending into accepted.
   void AcceptPending(LocalListener& listener, std::size_t connected,
                      std::vector<std::shared_ptr<ClientState>>& accepted);
@@ -370,86 +397,108 @@ Status LocalServerHost::Pump(ClientState& client, short events, std::int64_t now
 
 void LocalServerHost::ThreadMain() {
   for (;;) {
-    std::vector<pollfd> fds;
-    std::vector<std::shared_ptr<LocalListener>> listeners;
-    std::vector<std::shared_ptr<ClientState>> clients;
-    std::int64_t now = m_clock->MonotonicMicros();
-    if (m_accept_resume_micros != 0 && now >= m_accept_resume_micros) {
+    if (m_accept_resume_micros != 0 && m_clock->MonotonicMicros() >= m_accept_resume_micros) {
       m_accept_resume_micros = 0;
     }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_stopping) {
-        // Clients are dropped through the apartment, which releases their objects in order
-        // after the calls already queued.
-        for (auto& client : m_clients) {
-          shutdown(client->connection->fd(), SHUT_RDWR);
-          apartment().Post([this, client] { Release(client); });
-        }
-        m_clients.clear();
-        return;
-      }
-      fds.push_back(pollfd{m_wake[0], POLLIN, 0});
-      if (m_accept_resume_micros == 0) {
-        for (auto& entry : m_exposed) {
-          listeners.push_back(entry.second.listener);
-          fds.push_back(pollfd{entry.second.listener->fd(), POLLIN, 0});
-        }
-      }
-      clients = m_clients;
+    PollSet set;
+    if (!GatherPollSet(&set)) {
+      return;
     }
-    for (auto& client : clients) {
-      short events = POLLIN;
-      if (client->replies->pending_bytes() > 0) {
-        events |= POLLOUT;
-      }
-      fds.push_back(pollfd{client->connection->fd(), events, 0});
-    }
-    if (poll(fds.data(), fds.size(), PollTimeoutMs(clients)) < 0) {
+    if (poll(set.fds.data(), set.fds.size(), PollTimeoutMs(set.clients)) < 0) {
       continue;
     }
-    if (fds[0].revents != 0) {
-      char buffer[64];
-      while (recv(m_wake[0], buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
-      }
+    if (set.fds[0].revents != 0) {
+      DrainWakeSocket();
     }
     std::vector<std::shared_ptr<ClientState>> accepted;
-    for (std::size_t i = 0; i < listeners.size(); ++i) {
-      if (fds[1 + i].revents != 0 && m_accept_resume_micros == 0) {
-        AcceptPending(*listeners[i], clients.size(), accepted);
+    for (std::size_t i = 0; i < set.listeners.size(); ++i) {
+      if (set.fds[1 + i].revents != 0 && m_accept_resume_micros == 0) {
+        AcceptPending(*set.listeners[i], set.clients.size(), accepted);
       }
     }
-    // Ends of connections are handed to the apartment before the requests read in the same
-    // pass: a request sent after its sender saw another client die then finds that client's
-    // objects released.
-    now = m_clock->MonotonicMicros();
-    std::vector<std::shared_ptr<ClientState>> gone;
-    std::vector<std::pair<std::shared_ptr<ClientState>, std::size_t>> arrived;
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-      std::size_t frames = 0;
-      Status state = Pump(*clients[i], fds[1 + listeners.size() + i].revents, now, &frames);
-      if (!state.ok()) {
-        if (!state.Is(kErrorHandleEof)) {
-          std::fprintf(stderr, "local server: dropping a client: %s\n", state.ToString().c_str());
-        }
-        gone.push_back(clients[i]);
-      } else if (frames > 0) {
-        arrived.emplace_back(clients[i], frames);
-      }
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& client : gone) {
-      Discard(client);
-    }
-    for (auto& entry : arrived) {
-      std::shared_ptr<ClientState> client = entry.first;
-      for (std::size_t i = 0; i < entry.second; ++i) {
-        apartment().Post([this, client] { ServeNext(client); });
-      }
-    }
-    m_clients.insert(m_clients.end(), accepted.begin(), accepted.end());
-    EnforceBudget();
+    PumpResults results = PumpClients(set);
+    HandOver(results, accepted);
   }
+}
+
+bool LocalServerHost::GatherPollSet(PollSet* set) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping) {
+      DropAllClients();
+      return false;
+    }
+    set->fds.push_back(pollfd{m_wake[0], POLLIN, 0});
+    if (m_accept_resume_micros == 0) {
+      for (auto& entry : m_exposed) {
+        set->listeners.push_back(entry.second.listener);
+        set->fds.push_back(pollfd{entry.second.listener->fd(), POLLIN, 0});
+      }
+    }
+    set->clients = m_clients;
+  }
+  for (auto& client : set->clients) {
+    short events = POLLIN;
+    if (client->replies->pending_bytes() > 0) {
+      events |= POLLOUT;
+    }
+    set->fds.push_back(pollfd{client->connection->fd(), events, 0});
+  }
+  return true;
+}
+
+void LocalServerHost::DropAllClients() {
+  // Clients are dropped through the apartment, which releases their objects in order after the
+  // calls already queued.
+  for (auto& client : m_clients) {
+    shutdown(client->connection->fd(), SHUT_RDWR);
+    apartment().Post([this, client] { Release(client); });
+  }
+  m_clients.clear();
+}
+
+void LocalServerHost::DrainWakeSocket() {
+  char buffer[64];
+  while (recv(m_wake[0], buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
+  }
+}
+
+LocalServerHost::PumpResults LocalServerHost::PumpClients(const PollSet& set) {
+  const std::int64_t now = m_clock->MonotonicMicros();
+  const std::size_t first_client = 1 + set.listeners.size();
+  PumpResults results;
+  for (std::size_t i = 0; i < set.clients.size(); ++i) {
+    std::size_t frames = 0;
+    Status state = Pump(*set.clients[i], set.fds[first_client + i].revents, now, &frames);
+    if (!state.ok()) {
+      if (!state.Is(kErrorHandleEof)) {
+        std::fprintf(stderr, "local server: dropping a client: %s\n", state.ToString().c_str());
+      }
+      results.gone.push_back(set.clients[i]);
+    } else if (frames > 0) {
+      results.arrived.emplace_back(set.clients[i], frames);
+    }
+  }
+  return results;
+}
+
+void LocalServerHost::HandOver(const PumpResults& results,
+                               const std::vector<std::shared_ptr<ClientState>>& accepted) {
+  // Ends of connections are handed to the apartment before the requests read in the same pass:
+  // a request sent after its sender saw another client die then finds that client's objects
+  // released.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& client : results.gone) {
+    Discard(client);
+  }
+  for (auto& entry : results.arrived) {
+    std::shared_ptr<ClientState> client = entry.first;
+    for (std::size_t i = 0; i < entry.second; ++i) {
+      apartment().Post([this, client] { ServeNext(client); });
+    }
+  }
+  m_clients.insert(m_clients.end(), accepted.begin(), accepted.end());
+  EnforceBudget();
 }
 
 void LocalServerHost::Discard(const std::shared_ptr<ClientState>& client) {
