@@ -1,6 +1,6 @@
 // The channel library's settings beside the suite's shared ones (the portal host and the
-// messaging password suffix, identity/identity_settings.h): how long the control waits where a
-// browser page expects it to pause.
+// messaging password suffix, foundation/identity_common/shared_settings.h): how long the
+// control waits where a browser page expects it to pause.
 #pragma once
 
 namespace vexaclient {

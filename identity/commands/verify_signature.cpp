@@ -14,7 +14,7 @@
 #include "identity/core/call_guard.h"
 #include "identity/core/command_records.h"
 #include "identity/core/record_fields.h"
-#include "identity/identity_settings.h"
+#include "identity/core/identity_settings.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {

@@ -22,7 +22,7 @@
 #include "identity/core/identity_client.h"
 #include "identity/core/identity_service.h"
 #include "identity/core/testing/stub_command_set.h"
-#include "identity/identity_settings.h"
+#include "identity/core/identity_settings.h"
 #include "platform/machine/file_system.h"
 #include "platform/registry/registry_api.h"
 #include "platform/testing/faulty_file_system.h"

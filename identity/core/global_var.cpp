@@ -13,7 +13,7 @@
 #include "identity/core/call_guard.h"
 #include "identity/core/command_records.h"
 #include "identity/core/global_key.h"
-#include "identity/identity_settings.h"
+#include "identity/core/identity_settings.h"
 #include "identity/store/user_store.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/registry_api.h"

@@ -1,6 +1,6 @@
 // Tests of the identity settings and the toolkit settings they go with: defaults, accepted values
 // and values of the wrong form (default used, setting named in the log, value never).
-#include "identity/identity_settings.h"
+#include "identity/core/identity_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading the identity service's settings from machine.ini, each checked for its form.
-#include "identity/identity_settings.h"
+#include "identity/core/identity_settings.h"
 
 #include <algorithm>
 
