@@ -49,10 +49,12 @@ void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
   }
 }
 
-void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record) {
-  const int image = ImageForRecord(record);
-  HTREEITEM added = right()->InsertItem(text, image, image, root);
-  AttachRight(added, std::move(record));
+void CUserAddrDlg::InsertChosen(HTREEITEM root, const AddrRecord& source,
+                                std::string&& group_path) {
+  const int image = ImageForRecord(source);
+  HTREEITEM added = right()->InsertItem(source.TEXT + " " + group_path, image, image, root);
+  // Copied once, in its place among the kept records.
+  AttachRight(added, source)->GPNM = std::move(group_path);
   right()->Expand(root, plat::TVE_EXPAND);
 }
 
@@ -147,11 +149,9 @@ AddResult CUserAddrDlg::AddSelectedUser(HTREEITEM root, const UnitPath* unit) {
   if (!CountChosen(DuplicateKey(*record))) {
     return AddResult::Skipped;
   }
-  AddrRecord copy = *record;
-  copy.GPNM = unit != nullptr && left()->GetParentItem(item) == unit->item ? unit->path
-                                                                           : AncestorPath(item);
-  const std::string text = copy.TEXT + " " + copy.GPNM;
-  InsertChosen(root, text, std::move(copy));
+  InsertChosen(root, *record,
+               unit != nullptr && left()->GetParentItem(item) == unit->item ? std::string(unit->path)
+                                                                            : AncestorPath(item));
   return AddResult::Added;
 }
 
@@ -159,7 +159,7 @@ bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
   if (!CountChosen(DuplicateKey(record))) {
     return false;
   }
-  InsertChosen(root, record.TEXT + " " + record.GPNM, AddrRecord(record));
+  InsertChosen(root, record, std::string(record.GPNM));
   return true;
 }
 

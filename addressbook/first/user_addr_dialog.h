@@ -52,8 +52,8 @@ class CUserAddrDlg : public CPickerFrame<AddrRecord> {
   // Counts an entry's duplicate key as chosen; false, counting nothing, when an entry with that
   // key was chosen already. One look into the index serves both the test and the count.
   bool CountChosen(std::string&& key);
-  // Adds the entry, its key counted, under the root.
-  void InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record);
+  // Adds a copy of source, its key counted, under the root, with group_path for its GPNM.
+  void InsertChosen(HTREEITEM root, const AddrRecord& source, std::string&& group_path);
   void SelectPersonalGroup(HTREEITEM root);
   void DoSearch();
   std::string Escape(const std::string& value) const;

@@ -93,6 +93,10 @@ class CPickerFrame : public plat::Dialog {
   Record* AttachRight(HTREEITEM item, Record&& record) {
     return Attach(right(), item, std::move(record), &m_right_records);
   }
+  // The frame keeps a copy of record, made in its place.
+  Record* AttachRight(HTREEITEM item, const Record& record) {
+    return Attach(right(), item, record, &m_right_records);
+  }
   // The frame takes a whole level's records where they stand (see RecordPool::AddAll);
   // items then point at them with AttachLeft(item, &first[i]).
   Record* KeepLeftRecords(std::vector<Record>&& records) {
@@ -318,9 +322,10 @@ class CPickerFrame : public plat::Dialog {
     return cache->tree;
   }
 
-  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Record&& record,
+  template <typename Source>
+  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Source&& record,
                  RecordPool<Record>* pool) {
-    Record* kept = pool->Add(std::move(record));
+    Record* kept = pool->Add(std::forward<Source>(record));
     tree->SetItemData(item, reinterpret_cast<std::uintptr_t>(kept));
     return kept;
   }

@@ -14,15 +14,9 @@ namespace addressbook {
 template <typename Record>
 class RecordPool {
  public:
-  Record* Add(Record&& record) {
-    // A block never grows past the room it was made with, so its records stay where they are.
-    if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
-      m_block_size = m_block_size == 0 ? kFirstBlock : m_block_size * 2;
-      m_blocks.emplace_back().reserve(m_block_size);
-    }
-    ++m_size;
-    return &m_blocks.back().emplace_back(std::move(record));
-  }
+  Record* Add(Record&& record) { return Emplace(std::move(record)); }
+  // A copy made in its place in the pool.
+  Record* Add(const Record& record) { return Emplace(record); }
 
   // Takes every record of records where it stands; returns the first (null for none), the
   // others following it.
@@ -44,6 +38,17 @@ class RecordPool {
   std::size_t size() const { return m_size; }
 
  private:
+  template <typename Source>
+  Record* Emplace(Source&& record) {
+    // A block never grows past the room it was made with, so its records stay where they are.
+    if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+      m_block_size = m_block_size == 0 ? kFirstBlock : m_block_size * 2;
+      m_blocks.emplace_back().reserve(m_block_size);
+    }
+    ++m_size;
+    return &m_blocks.back().emplace_back(std::forward<Source>(record));
+  }
+
   static constexpr std::size_t kFirstBlock = 16;
 
   std::vector<std::vector<Record>> m_blocks;
