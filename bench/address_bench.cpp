@@ -179,23 +179,33 @@ int main(int argc, char** argv) {
   MakeWorld();
   bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The CPU times are the benchmark thread's: the picker's work and the baseline's parse and
+  // list, without the test server's thread, and less disturbed by a loaded host than the wall
+  // clock, on which both sides wait for the same four TLS handshakes.
   std::printf("\nPicker against the fair baseline (goal: within 3x), and growth:\n");
   double previous = 0;
+  double previous_cpu = 0;
   int previous_size = 0;
   for (int size : kSizes) {
     const std::string arg = "/" + std::to_string(size);
     const double ours = reporter.Seconds("BM_PickerExpandAndAddAll" + arg);
     const double plain = reporter.Seconds("BM_PlainPicker" + arg);
-    if (ours > 0 && plain > 0) {
-      std::printf("  %6d users: picker %.1f ms, fair baseline %.2f ms, ratio %.2f%s", size,
-                  ours * 1e3, plain * 1e3, ours / plain, ours / plain <= 3 ? "" : "  MISSED");
-      if (previous > 0) {
-        std::printf(", growth %.1fx for %.1fx the users", ours / previous,
-                    static_cast<double>(size) / previous_size);
+    const double ours_cpu = reporter.CpuSeconds("BM_PickerExpandAndAddAll" + arg);
+    const double plain_cpu = reporter.CpuSeconds("BM_PlainPicker" + arg);
+    if (ours > 0 && plain > 0 && plain_cpu > 0) {
+      const bool met = ours / plain <= 3 && ours_cpu / plain_cpu <= 3;
+      std::printf("  %6d users: picker %.1f ms (CPU %.1f), fair baseline %.2f ms (CPU %.1f), "
+                  "ratio %.2f (CPU %.2f)%s",
+                  size, ours * 1e3, ours_cpu * 1e3, plain * 1e3, plain_cpu * 1e3, ours / plain,
+                  ours_cpu / plain_cpu, met ? "" : "  MISSED");
+      if (previous > 0 && previous_cpu > 0) {
+        std::printf(", growth %.1fx (CPU %.1fx) for %.1fx the users", ours / previous,
+                    ours_cpu / previous_cpu, static_cast<double>(size) / previous_size);
       }
       std::printf("\n");
     }
     previous = ours;
+    previous_cpu = ours_cpu;
     previous_size = size;
   }
   benchmark::Shutdown();

@@ -24,17 +24,28 @@ std::vector<std::string> ListEntries(const std::string& text) {
   return entries;
 }
 
-template <typename EntryText>
-std::string BuildList(const plat::TreeViewControl& tree, plat::HTREEITEM root, EntryText entry) {
+// Entries are written straight onto the list, which a whole department would otherwise build
+// and copy once more as one string per entry.
+template <typename AppendEntry>
+std::string BuildList(const plat::TreeViewControl& tree, plat::HTREEITEM root,
+                      AppendEntry append) {
   std::string text;
   for (plat::HTREEITEM c = tree.GetChildItem(root); c != nullptr; c = tree.GetNextSiblingItem(c)) {
     int image = 0;
     int selected = 0;
     tree.GetItemImage(c, &image, &selected);
-    text += entry(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image);
+    append(*reinterpret_cast<const AddrRecord*>(tree.GetItemData(c)), image, &text);
     text += '|';
   }
   return TrimPickerList(std::move(text));
+}
+
+void AppendPickerListEntry(const AddrRecord& r, int image, std::string* text) {
+  for (const std::string* field : {&r.USNM, &r.USID, &r.GPNM, &r.GPID, &r.EMAD, &r.MOBL, &r.CTID}) {
+    *text += *field;
+    *text += ':';
+  }
+  *text += std::to_string(image);
 }
 
 }  // namespace
@@ -61,13 +72,8 @@ std::vector<AddrRecord> ParsePickerList(const std::string& text) {
 
 std::string PickerListEntry(const AddrRecord& r, int image) {
   std::string entry;
-  entry.reserve(r.USNM.size() + r.USID.size() + r.GPNM.size() + r.GPID.size() + r.EMAD.size() +
-                r.MOBL.size() + r.CTID.size() + 16);
-  for (const std::string* field : {&r.USNM, &r.USID, &r.GPNM, &r.GPID, &r.EMAD, &r.MOBL, &r.CTID}) {
-    entry += *field;
-    entry += ':';
-  }
-  return entry + std::to_string(image);
+  AppendPickerListEntry(r, image, &entry);
+  return entry;
 }
 
 std::string JoinPickerList(const std::vector<std::string>& entries) {
@@ -80,7 +86,7 @@ std::string JoinPickerList(const std::vector<std::string>& entries) {
 }
 
 std::string BuildPickerList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {
-  return BuildList(tree, root, PickerListEntry);
+  return BuildList(tree, root, AppendPickerListEntry);
 }
 
 std::vector<AddrRecord> ParseMailList(const std::string& text) {
@@ -102,8 +108,8 @@ std::vector<AddrRecord> ParseMailList(const std::string& text) {
 }
 
 std::string BuildMailList(const plat::TreeViewControl& tree, plat::HTREEITEM root) {
-  return BuildList(tree, root, [](const AddrRecord& r, int image) {
-    return r.TEXT + ":" + r.EMAD + ":" + r.GPNM + ":" + std::to_string(image);
+  return BuildList(tree, root, [](const AddrRecord& r, int image, std::string* text) {
+    *text += r.TEXT + ":" + r.EMAD + ":" + r.GPNM + ":" + std::to_string(image);
   });
 }
 

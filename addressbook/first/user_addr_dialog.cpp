@@ -38,6 +38,10 @@ void CUserAddrDlg::CreateRightRoots() {
   InsertRightRoot("已选择用户:");
 }
 
+bool CUserAddrDlg::CountChosen(std::string&& key) {
+  return m_chosen.try_emplace(std::move(key), 1).second;
+}
+
 void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
   auto it = record == nullptr ? m_chosen.end() : m_chosen.find(DuplicateKey(*record));
   if (it != m_chosen.end() && --it->second == 0) {
@@ -45,11 +49,12 @@ void CUserAddrDlg::OnEntryRemoved(HTREEITEM, const AddrRecord* record) {
   }
 }
 
-void CUserAddrDlg::InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record) {
-  ++m_chosen[DuplicateKey(record)];
-  const int image = ImageForRecord(record);
-  HTREEITEM added = right()->InsertItem(text, image, image, root);
-  AttachRight(added, std::move(record));
+void CUserAddrDlg::InsertChosen(HTREEITEM root, const AddrRecord& source,
+                                std::string&& group_path) {
+  const int image = ImageForRecord(source);
+  HTREEITEM added = right()->InsertItem(source.TEXT + " " + group_path, image, image, root);
+  // Copied once, in its place among the kept records.
+  AttachRight(added, source)->GPNM = std::move(group_path);
   right()->Expand(root, plat::TVE_EXPAND);
 }
 
@@ -80,7 +85,10 @@ void CUserAddrDlg::FillLevel(const std::string& query, HTREEITEM parent, int kin
     return;
   }
   const AddrRecord* parent_record = RecordOf(left(), parent);
-  for (AddrRecord& record : records) {
+  const std::size_t count = records.size();
+  AddrRecord* kept = KeepLeftRecords(std::move(records));
+  for (std::size_t i = 0; i < count; ++i) {
+    AddrRecord& record = kept[i];
     if (!record.USNM.empty() && parent_record != nullptr) {
       record.GPID = parent_record->GPID;
       record.GPNM = parent_record->GPNM;
@@ -88,9 +96,8 @@ void CUserAddrDlg::FillLevel(const std::string& query, HTREEITEM parent, int kin
     record.kind = kind;
     const int image = ImageForRecord(record);
     HTREEITEM item = left()->InsertItem(record.TEXT, image, image, parent);
-    const bool unit = record.USNM.empty();
-    AttachLeft(item, std::move(record));
-    if (unit) {
+    AttachLeft(item, &record);
+    if (record.USNM.empty()) {
       InsertPlaceholder(item);
     }
   }
@@ -126,11 +133,9 @@ void CUserAddrDlg::LoadChildren(HTREEITEM item) {
   }
 }
 
-bool CUserAddrDlg::IsDuplicate(HTREEITEM, const AddrRecord& record) const {
-  return m_chosen.count(DuplicateKey(record)) != 0;
-}
+AddResult CUserAddrDlg::AddSelected(HTREEITEM root) { return AddSelectedUser(root, nullptr); }
 
-AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
+AddResult CUserAddrDlg::AddSelectedUser(HTREEITEM root, const UnitPath* unit) {
   AddResult refusal = AddResult::Skipped;
   HTREEITEM item = SelectionToAdd(&refusal);
   if (item == nullptr) {
@@ -138,21 +143,23 @@ AddResult CUserAddrDlg::AddSelected(HTREEITEM root) {
   }
   const AddrRecord* record = RecordOf(left(), item);
   if (record == nullptr || left()->ItemHasChildren(item) || record->USNM.empty() ||
-      !IsRealItem(left(), item) || IsDuplicate(root, *record)) {
+      !IsRealItem(left(), item)) {
     return AddResult::Skipped;
   }
-  AddrRecord copy = *record;
-  copy.GPNM = AncestorPath(item);
-  const std::string text = copy.TEXT + " " + copy.GPNM;
-  InsertChosen(root, text, std::move(copy));
+  if (!CountChosen(DuplicateKey(*record))) {
+    return AddResult::Skipped;
+  }
+  InsertChosen(root, *record,
+               unit != nullptr && left()->GetParentItem(item) == unit->item ? std::string(unit->path)
+                                                                            : AncestorPath(item));
   return AddResult::Added;
 }
 
 bool CUserAddrDlg::AddRecord(HTREEITEM root, const AddrRecord& record) {
-  if (IsDuplicate(root, record)) {
+  if (!CountChosen(DuplicateKey(record))) {
     return false;
   }
-  InsertChosen(root, record.TEXT + " " + record.GPNM, AddrRecord(record));
+  InsertChosen(root, record, std::string(record.GPNM));
   return true;
 }
 
@@ -187,13 +194,22 @@ bool CUserAddrDlg::OnLeftDoubleClick(HTREEITEM item) {
   if (HasRealLeafChild(left(), item) &&
       plat::MessageBoxA(hwnd(), "您确认要选择当前组下的所有用户吗? ", "请选择", kAskStyle) ==
           plat::IDYES) {
+    const UnitPath unit{item, PathTo(item)};
+    // Room for the whole unit at once: growing the index a step at a time would rehash every
+    // key chosen so far at each step.
+    std::size_t children = 0;
+    for (HTREEITEM c = left()->GetChildItem(item); c != nullptr;
+         c = left()->GetNextSiblingItem(c)) {
+      ++children;
+    }
+    m_chosen.reserve(m_chosen.size() + children);
     for (HTREEITEM c = left()->GetChildItem(item); c != nullptr;
          c = left()->GetNextSiblingItem(c)) {
       if (!IsRealItem(left(), c) || left()->ItemHasChildren(c)) {
         continue;
       }
       left()->SelectItem(c);
-      if (AddSelected(root) == AddResult::LimitReached) {
+      if (AddSelectedUser(root, &unit) == AddResult::LimitReached) {
         break;
       }
     }

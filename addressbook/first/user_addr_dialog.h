@@ -38,11 +38,22 @@ class CUserAddrDlg : public CPickerFrame<AddrRecord> {
   void OnEntryRemoved(HTREEITEM root, const AddrRecord* record) override;
 
  private:
+  // A unit whose users are added in one go, with the path they all share, read from the tree
+  // once.
+  struct UnitPath {
+    HTREEITEM item;
+    std::string path;
+  };
+
   void FillLevel(const std::string& query, HTREEITEM parent, int kind);
+  // AddSelected; unit, when not null, gives the path of the unit's users.
+  AddResult AddSelectedUser(HTREEITEM root, const UnitPath* unit);
   bool AddRecord(HTREEITEM root, const AddrRecord& record);
-  bool IsDuplicate(HTREEITEM root, const AddrRecord& record) const;
-  // Adds the entry under the root and counts its duplicate key.
-  void InsertChosen(HTREEITEM root, const std::string& text, AddrRecord&& record);
+  // Counts an entry's duplicate key as chosen; false, counting nothing, when an entry with that
+  // key was chosen already. One look into the index serves both the test and the count.
+  bool CountChosen(std::string&& key);
+  // Adds a copy of source, its key counted, under the root, with group_path for its GPNM.
+  void InsertChosen(HTREEITEM root, const AddrRecord& source, std::string&& group_path);
   void SelectPersonalGroup(HTREEITEM root);
   void DoSearch();
   std::string Escape(const std::string& value) const;

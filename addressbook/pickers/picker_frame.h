@@ -93,6 +93,19 @@ class CPickerFrame : public plat::Dialog {
   Record* AttachRight(HTREEITEM item, Record&& record) {
     return Attach(right(), item, std::move(record), &m_right_records);
   }
+  // The frame keeps a copy of record, made in its place.
+  Record* AttachRight(HTREEITEM item, const Record& record) {
+    return Attach(right(), item, record, &m_right_records);
+  }
+  // The frame takes a whole level's records where they stand (see RecordPool::AddAll);
+  // items then point at them with AttachLeft(item, &first[i]).
+  Record* KeepLeftRecords(std::vector<Record>&& records) {
+    return m_left_records.AddAll(std::move(records));
+  }
+  // Requires: kept came from KeepLeftRecords.
+  void AttachLeft(HTREEITEM item, Record* kept) {
+    left()->SetItemData(item, reinterpret_cast<std::uintptr_t>(kept));
+  }
   Record* AttachLeft(HTREEITEM item, std::unique_ptr<Record> record) {
     return AttachLeft(item, std::move(*record));
   }
@@ -145,10 +158,12 @@ class CPickerFrame : public plat::Dialog {
   }
   // The texts of item's ancestors in the left tree, parent first, joined with "/"; the left root
   // is left out.
-  std::string AncestorPath(HTREEITEM item) const {
+  std::string AncestorPath(HTREEITEM item) const { return PathTo(left()->GetParentItem(item)); }
+  // The same path for every child of parent: parent's text and its ancestors', the root left out.
+  std::string PathTo(HTREEITEM parent) const {
     std::string path;
-    for (HTREEITEM a = left()->GetParentItem(item);
-         a != nullptr && left()->GetParentItem(a) != nullptr; a = left()->GetParentItem(a)) {
+    for (HTREEITEM a = parent; a != nullptr && left()->GetParentItem(a) != nullptr;
+         a = left()->GetParentItem(a)) {
       path += (path.empty() ? "" : "/") + left()->GetItemText(a);
     }
     return path;
@@ -307,9 +322,10 @@ class CPickerFrame : public plat::Dialog {
     return cache->tree;
   }
 
-  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Record&& record,
+  template <typename Source>
+  Record* Attach(plat::TreeViewControl* tree, HTREEITEM item, Source&& record,
                  RecordPool<Record>* pool) {
-    Record* kept = pool->Add(std::move(record));
+    Record* kept = pool->Add(std::forward<Source>(record));
     tree->SetItemData(item, reinterpret_cast<std::uintptr_t>(kept));
     return kept;
   }

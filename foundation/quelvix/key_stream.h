@@ -24,6 +24,9 @@ class KeyStream {
 
   bool IsValid() const { return m_valid; }
   std::size_t size() const { return m_stream.size(); }
+  // The stream's size() bytes, for a reader that decrypts in registers; null when not valid.
+  // Valid until Clear or destruction.
+  const unsigned char* data() const { return m_valid ? m_stream.data() : nullptr; }
 
   // out = in XOR the first len stream bytes; in and out may be the same buffer. Returns len,
   // or -1 (nothing written) when the stream is not valid or shorter than len.

@@ -59,6 +59,15 @@ bool RecordCodec::DecryptParts(const void* stored, void* plain, std::initializer
   return true;
 }
 
+RecordCodec::PartReader RecordCodec::Reader() {
+  PartReader reader;
+  const KeyStream* stream = Stream();
+  if (stream != nullptr && m_record_bytes >= sizeof(std::uint64_t)) {
+    reader.m_stream = stream->data();
+  }
+  return reader;
+}
+
 bool RecordCodec::EncryptRecord(void* record) { return RecordCodec::DecryptRecord(record); }
 
 }  // namespace vexa

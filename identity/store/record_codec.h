@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 
@@ -46,6 +48,59 @@ class RecordCodec {
   // tests without copying the record first. False, with plain untouched, when there is no stream
   // or a part does not lie within a record.
   bool DecryptParts(const void* stored, void* plain, std::initializer_list<Part> parts);
+
+  // What a scan of a large store reads of every record, decrypted on the way: the stream is
+  // fetched once, and each place is decrypted in registers and tested there rather than
+  // copied into a record first and compared byte by byte, which costs more than the few bytes.
+  // Valid while the codec lives and its cipher keeps its key.
+  class PartReader {
+   public:
+    // False when there was no stream, or a record is shorter than one word.
+    bool IsValid() const { return m_stream != nullptr; }
+    // The plain byte at offset of the stored record. Requires: IsValid(), offset <
+    // record_bytes().
+    unsigned char Byte(const void* stored, std::size_t offset) const {
+      return static_cast<unsigned char>(static_cast<const unsigned char*>(stored)[offset] ^
+                                        m_stream[offset]);
+    }
+    // The eight plain bytes from offset into out. Requires: IsValid(), offset + 8 <=
+    // record_bytes().
+    void Read8(const void* stored, std::size_t offset, unsigned char* out) const {
+      const std::uint64_t word = Load(static_cast<const unsigned char*>(stored) + offset) ^
+                                 Load(m_stream + offset);
+      std::memcpy(out, &word, sizeof(word));
+    }
+    // Whether the length plain bytes from offset equal expected's. Requires: IsValid(), the
+    // bytes lie within a record.
+    bool Equals(const void* stored, std::size_t offset, const void* expected,
+                std::size_t length) const {
+      const auto* in = static_cast<const unsigned char*>(stored) + offset;
+      const unsigned char* stream = m_stream + offset;
+      const auto* want = static_cast<const unsigned char*>(expected);
+      std::size_t i = 0;
+      for (; i + 8 <= length; i += 8) {
+        if ((Load(in + i) ^ Load(stream + i)) != Load(want + i)) {
+          return false;
+        }
+      }
+      for (; i < length; ++i) {
+        if ((in[i] ^ stream[i]) != want[i]) {
+          return false;
+        }
+      }
+      return true;
+    }
+
+   private:
+    friend class RecordCodec;
+    static std::uint64_t Load(const unsigned char* bytes) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes, sizeof(word));
+      return word;
+    }
+    const unsigned char* m_stream = nullptr;  // record_bytes() of the codec's key stream
+  };
+  PartReader Reader();
 
   std::size_t record_bytes() const { return m_record_bytes; }
 

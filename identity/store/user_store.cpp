@@ -58,6 +58,15 @@ constexpr std::size_t kFlagOffset = offsetof(UserRecord, FLAG);
 // How many records ahead a scan asks for the places it will read.
 constexpr int kScanPrefetchRecords = 12;
 
+// Scans walk forward, and each record's two scanned places lie on cache lines of their own:
+// asking for a later record's lines now lets their loads overlap this record's work.
+void PrefetchScanPlaces(const RecordFile& records, int index) {
+  if (const std::uint8_t* later = records.RecordAt(index + kScanPrefetchRecords)) {
+    __builtin_prefetch(later);
+    __builtin_prefetch(later + kFlagOffset);
+  }
+}
+
 // The text of a field cut to limit bytes (at a GBK boundary) and stripped of trailing blanks, as
 // the record keeps it. GBK trail bytes are never blanks, so the strip cannot split a character.
 std::string TrimmedText(const char* field, std::size_t width, std::size_t limit) {
@@ -213,12 +222,7 @@ bool User::ReadScanFields(int index, UserRecord* record, std::size_t head_bytes)
   if (stored == nullptr) {
     return false;
   }
-  // Scans walk forward, and each record's two scanned places lie on cache lines of their own:
-  // asking for a later record's lines now lets their loads overlap this record's work.
-  if (const std::uint8_t* later = m_pRecordFile->RecordAt(index + kScanPrefetchRecords)) {
-    __builtin_prefetch(later);
-    __builtin_prefetch(later + kFlagOffset);
-  }
+  PrefetchScanPlaces(*m_pRecordFile, index);
   if (!DecryptParts(stored, record,
                     {{0, std::max(head_bytes, sizeof(record->USERNO))}, {kFlagOffset, 1}})) {
     ClearUserRecord(record);
@@ -263,26 +267,36 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
   // The numbers of the live records before the one found (a scan by name or identifier), to
   // tell whether it is the first with its number.
   std::vector<long> numbers_before;
-  ScopedUserRecord scratch;
-  // USERNO, USERID and USERNAME lie one after another from the record's start, so the number
-  // and the key's compared bytes are one run.
-  const std::size_t head_bytes = key_offset + compared;
   const int count = m_pRecordFile->GetCount();
+  // What ReadScanFields and IsLiveRecord read and KeyEquals compares, decrypted on the way.
+  const PartReader reader = Reader();
+  if (count > 0 && !reader.IsValid()) {
+    *read_failed = true;
+    return -1;
+  }
+  static_assert(sizeof(UserRecord::USERNO) <= 8 && sizeof(m_found_by_key.user_no) <= 8,
+                "USERNO is read as one word");
   for (int i = 0; i < count; ++i) {
-    if (!ReadScanFields(i, scratch.get(), head_bytes)) {
-      *read_failed = true;
-      return -1;
-    }
-    if (!IsLiveRecord(*scratch)) {
+    PrefetchScanPlaces(*m_pRecordFile, i);
+    const std::uint8_t* stored = m_pRecordFile->RecordAt(i);
+    if (reader.Byte(stored, kFlagOffset) != static_cast<unsigned char>(kRecordLive)) {
       continue;
     }
-    // Six digits: a live record's number is valid.
+    // A live record's number is valid (IsLiveRecord): six digits, then a NUL. The digits are
+    // tested and read in the one pass. The word's last byte is USERID's first.
+    unsigned char head[8];
+    reader.Read8(stored, 0, head);
     long number = 0;
-    for (std::size_t d = 0; !by_number && d < kUserNoChars; ++d) {
-      number = number * 10 + (scratch->USERNO[d] - '0');
+    unsigned not_digit = 0;
+    for (std::size_t d = 0; d < kUserNoChars; ++d) {
+      const unsigned digit = unsigned{head[d]} - unsigned{'0'};
+      not_digit |= digit > 9 ? 1u : 0u;
+      number = number * 10 + static_cast<long>(digit);
     }
-    const auto* record_field = reinterpret_cast<const char*>(scratch.get()) + key_offset;
-    if (std::memcmp(record_field, probe_field, compared) != 0) {
+    if (not_digit != 0 || head[kUserNoChars] != '\0') {
+      continue;
+    }
+    if (!reader.Equals(stored, key_offset, probe_field, compared)) {
       if (!by_number) {
         numbers_before.push_back(number);
       }
@@ -296,7 +310,7 @@ int User::FindLive(const std::string& key_name, const UserRecord& probe, UserRec
                           numbers_before.end()) {
       m_found_by_key.revision = m_pRecordFile->Revision();
       m_found_by_key.index = i;
-      std::memcpy(m_found_by_key.user_no, scratch->USERNO, sizeof(m_found_by_key.user_no));
+      std::memcpy(m_found_by_key.user_no, head, sizeof(m_found_by_key.user_no));
     }
     return i;
   }

@@ -157,6 +157,9 @@ TEST(XmlNestingTest, CountsStartTagsOfElementsOnly) {
       {"<!DOCTYPE r [<!ENTITY e \"<a><b><c>\"><!-- ] -->]><r><a/></r>", nullptr},
       {"<r><a v=\"/>\"><b w='>'><c x=\"<\"/></b></a></r>", "<c x"},
       {"</x></x><r><a><b/></a></r>", nullptr},
+      {"<r><a v='\">'><b w=\"'>\"><c/></b></a></r>", "<c/>"},
+      {"<r><a v=\"x'\" w='>'><b><c x=\"/></r>", "<c x"},
+      {"<r><a v=\"><b><c>", nullptr},
   };
   for (const auto& c : cases) {
     const std::string_view text(c.text);
