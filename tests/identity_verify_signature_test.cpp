@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/quelvix/pkcs12_object.h"
-#include "identity/commands/cert_backup_check.h"
 #include "identity/commands/cert_from_backup.h"
 #include "identity/commands/cert_user_id.h"
 #include "identity/commands/verify_signature.h"
+#include "identity/store/cert_backup_check.h"
 #include "tests/identity_test_fixture.h"
 
 namespace vexa {

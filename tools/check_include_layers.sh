@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks that folders depend on each other as tools/include_rules.txt allows, and in one direction
 # only. Each #include "a/b/file.h" of a source file is an edge from the file's folder to the
-# included file's folder; a folder is a folder of platform/ (its subfolders belong to it) or a
-# top-level folder. Every edge must be listed in the table, and the edges must have no loop, so
+# included file's folder; a folder is a folder of platform/ or of identity/ (its subfolders belong
+# to it), or a top-level folder. Every edge must be listed in the table, and the edges must have no loop, so
 # that each folder can be built and understood from the ones below it. Test code (tests, fixtures,
 # testing/ folders, tests/, bench/) sits above everything and is left out.
 # Usage: check_include_layers.sh [SOURCE_ROOT]; prints the includes the table does not allow, or
@@ -18,7 +18,7 @@ edges=$(
     awk '
       function folder(path,   n, part) {
         n = split(path, part, "/")
-        return part[1] == "platform" && n > 2 ? part[1] "/" part[2] : part[1]
+        return (part[1] == "platform" || part[1] == "identity") && n > 2 ? part[1] "/" part[2] : part[1]
       }
       {
         file = $0; sub(/:.*/, "", file)

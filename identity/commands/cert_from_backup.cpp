@@ -4,8 +4,8 @@
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
 #include "identity/commands/base64_text.h"
-#include "identity/commands/cert_backup_check.h"
-#include "identity/core/call_guard.h"
+#include "identity/store/call_guard.h"
+#include "identity/store/cert_backup_check.h"
 
 namespace vexa {
 namespace {

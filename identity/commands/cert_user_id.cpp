@@ -2,7 +2,7 @@
 
 #include "foundation/quelvix/cert_object.h"
 #include "identity/commands/base64_text.h"
-#include "identity/core/call_guard.h"
+#include "identity/store/call_guard.h"
 
 namespace vexa {
 namespace {

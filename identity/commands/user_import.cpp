@@ -2,7 +2,7 @@
 
 #include "foundation/message_boxes.h"
 #include "foundation/write_log.h"
-#include "identity/commands/cert_user_info.h"
+#include "identity/store/cert_user_info.h"
 #include "identity/store/user_store.h"
 #include "platform/base/win_types.h"
 

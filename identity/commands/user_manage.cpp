@@ -4,9 +4,9 @@
 #include <string>
 
 #include "foundation/write_log.h"
-#include "identity/commands/cert_backup_check.h"
-#include "identity/commands/cert_validity.h"
 #include "identity/core/record_fields.h"
+#include "identity/store/cert_backup_check.h"
+#include "identity/store/cert_validity.h"
 #include "identity/store/user_store.h"
 #include "platform/ui/beep.h"
 

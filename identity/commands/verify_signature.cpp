@@ -11,10 +11,10 @@
 #include "foundation/quelvix/signature.h"
 #include "foundation/quelvix/trust_anchor_file.h"
 #include "identity/commands/base64_text.h"
-#include "identity/core/call_guard.h"
 #include "identity/core/command_records.h"
-#include "identity/core/record_fields.h"
 #include "identity/core/identity_settings.h"
+#include "identity/core/record_fields.h"
+#include "identity/store/call_guard.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {

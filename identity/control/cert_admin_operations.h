@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 
 namespace vexa {
 

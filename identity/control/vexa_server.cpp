@@ -8,13 +8,13 @@
 
 #include "control_module/com_module.h"
 #include "control_module/variant_results.h"
-#include "identity/core/call_guard.h"
 #include "identity/commands/cert_from_backup.h"
 #include "identity/commands/cert_user_id.h"
-#include "identity/core/command_records.h"
-#include "identity/control/vexa_server_interface.h"
-#include "identity/core/record_fields.h"
 #include "identity/commands/verify_signature.h"
+#include "identity/control/vexa_server_interface.h"
+#include "identity/core/command_records.h"
+#include "identity/core/record_fields.h"
+#include "identity/store/call_guard.h"
 #include "platform/base/secret_bytes.h"
 
 namespace vexa {

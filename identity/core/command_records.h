@@ -1,8 +1,8 @@
-// The records of the identity library's internal commands: command types and ids, the result
-// codes every command shares, and one plain structure per input and output record. Callers fill
-// an input record, zero an output record and hand both to DispatchCommand (dispatcher.h); every
-// result comes back in the output record, which always begins with a 32-bit code and a GBK
-// message field.
+// The records of the identity library's internal commands: command types and ids (the result
+// codes every command shares are in result_codes.h), and one plain structure per input and output
+// record. Callers fill an input record, zero an output record and hand both to DispatchCommand
+// (dispatcher.h); every result comes back in the output record, which always begins with a 32-bit
+// code and a GBK message field.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "identity/store/cert_summary.h"
+#include "identity/store/result_codes.h"
 
 namespace vexa {
 
@@ -35,22 +36,6 @@ constexpr std::int32_t kCmdCreateLoginUserInfo = 36;
 constexpr std::int32_t kCmdSignature = 37;
 constexpr std::int32_t kCmdVerifySignature = 38;
 constexpr std::int32_t kCmdGetPublicKey = 39;
-
-// Result codes shared by the commands; each command adds its own (0 is always success).
-constexpr std::int32_t kResultOk = 0;
-// No global state: before a successful initialisation or after the uninitialisation.
-constexpr std::int32_t kResultNoGlobalState = -91;
-// A signing command while nobody is logged in.
-constexpr std::int32_t kResultNotLoggedIn = -92;
-// An exception inside a command: CAppIOException, CAppException, anything else.
-constexpr std::int32_t kResultIoException = -110;
-constexpr std::int32_t kResultAppException = -111;
-constexpr std::int32_t kResultUnexpectedException = -112;
-
-// Their texts (GBK). The -91 text is followed by the command's check number.
-constexpr char kNoGlobalStateMessage[] = "g_GlobalVar为空#";
-constexpr char kNotLoggedInMessage[] = "请先登录";
-constexpr char kUnexpectedExceptionMessage[] = "Something unexception";
 
 // Widths of the text fields, their NUL included. A longer text is cut to the width minus one
 // byte: names and messages at a GBK character boundary, passwords at exactly 16 bytes (stored

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "foundation/text_util.h"
-#include "identity/core/call_guard.h"
 #include "identity/core/global_state.h"
 #include "identity/core/record_fields.h"
+#include "identity/store/call_guard.h"
 
 namespace vexa {
 namespace {

@@ -1,7 +1,8 @@
 // The identity library's internal command dispatcher: a caller fills an input record, zeroes an
 // output record (command_records.h) and hands both to DispatchCommand, which runs the command on
 // a process state and reports everything in the output record. The identity control, its dialogs
-// and wizards go through the typed client (identity_client.h), which does the filling for them.
+// and wizards go through the typed client (service/identity_client.h), which does the filling for
+// them.
 #pragma once
 
 #include <cstdint>

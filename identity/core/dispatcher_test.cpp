@@ -14,9 +14,9 @@
 
 #include "foundation/app_exception.h"
 #include "identity/core/global_state.h"
-#include "identity/core/identity_service.h"
 #include "identity/core/record_fields.h"
 #include "identity/core/testing/stub_command_set.h"
+#include "identity/service/identity_service.h"
 #include "identity/store/user_store.h"
 #include "platform/testing/temp_machine.h"
 

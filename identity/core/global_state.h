@@ -1,8 +1,8 @@
 // The identity service's state: g_GlobalVar, the two command objects, the initialisation counter
 // and the single-instance flag, in one owner. The process's one instance is IdentityService()
-// (identity_service.h); tests and benchmarks may make their own. Its initialise and uninitialise
-// cores are what ICertAdmin::VEXAInitialize and VEXAUninitialize (and the destruction of a
-// CertAdmin object) call, through the client (identity_client.h).
+// (service/identity_service.h); tests and benchmarks may make their own. Its initialise and
+// uninitialise cores are what ICertAdmin::VEXAInitialize and VEXAUninitialize (and the
+// destruction of a CertAdmin object) call, through the client (service/identity_client.h).
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include "identity/dialogs/identity_resources.h"
 #include "identity/dialogs/wizard_ids.h"
 #include "identity/dialogs/wizard_support.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"

@@ -12,9 +12,9 @@
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/commands/cert_backup_check.h"
 #include "identity/dialogs/testing/wizard_test_fixture.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
+#include "identity/store/cert_backup_check.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {

@@ -6,7 +6,7 @@
 #include "identity/dialogs/explain_dialog.h"
 #include "identity/dialogs/identity_resources.h"
 #include "identity/dialogs/wizard_support.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"

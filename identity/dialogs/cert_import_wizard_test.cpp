@@ -9,7 +9,7 @@
 
 #include "foundation/quelvix/testing/cert_files_fixture.h"
 #include "identity/dialogs/testing/wizard_test_fixture.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 #include "platform/text/gbk.h"
 
 namespace vexa {

@@ -3,7 +3,7 @@
 
 #include "identity/dialogs/cert_summary_text.h"
 #include "identity/dialogs/identity_resources.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 #include "platform/ui/message_box.h"
 
 namespace vexa {

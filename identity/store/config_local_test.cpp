@@ -10,8 +10,8 @@
 
 #include "foundation/install_path.h"
 #include "identity/core/global_state.h"
-#include "identity/core/identity_service.h"
 #include "identity/core/testing/stub_command_set.h"
+#include "identity/service/identity_service.h"
 #include "identity/store/user_store.h"
 #include "platform/machine/file_system.h"
 #include "platform/testing/temp_machine.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/text_util.h"
-#include "identity/commands/cert_user_info.h"
+#include "identity/store/cert_user_info.h"
 #include "platform/kernel/ole_date_time.h"
 #include "platform/text/gbk.h"
 

@@ -8,8 +8,8 @@
 #include "foundation/app_exception.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
-#include "identity/commands/cert_backup_check.h"
-#include "identity/core/call_guard.h"
+#include "identity/store/call_guard.h"
+#include "identity/store/cert_backup_check.h"
 #include "identity/store/user_store.h"
 #include "platform/machine/machine.h"
 

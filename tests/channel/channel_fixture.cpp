@@ -9,7 +9,7 @@
 #include "channel/control/chunnel.h"
 #include "channel/control/chunnel_interface.h"
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/com/activation.h"
 #include "platform/com/site.h"

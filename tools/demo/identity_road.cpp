@@ -6,8 +6,8 @@
 
 #include "foundation/base64.h"
 #include "identity/control/cert_admin_operations.h"
-#include "identity/core/identity_client.h"
 #include "identity/dialogs/cert_import_wizard.h"
+#include "identity/service/identity_client.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/text/gbk.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/core/identity_client.h"
-#include "identity/core/identity_service.h"
+#include "identity/service/identity_client.h"
+#include "identity/service/identity_service.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"

@@ -10,7 +10,7 @@
 
 #include "identity/core/command_set.h"
 #include "identity/core/global_state.h"
-#include "identity/core/identity_service.h"
+#include "identity/service/identity_service.h"
 
 namespace vexa {
 namespace testing {

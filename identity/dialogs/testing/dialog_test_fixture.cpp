@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/core/identity_client.h"
-#include "identity/core/identity_service.h"
+#include "identity/service/identity_client.h"
+#include "identity/service/identity_service.h"
 #include "platform/base/secret_bytes.h"
 #include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"

@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "foundation/quelvix/testing/cert_files_fixture.h"
-#include "identity/core/identity_client.h"
-#include "identity/core/identity_service.h"
+#include "identity/service/identity_client.h"
+#include "identity/service/identity_service.h"
 #include "platform/machine/file_system.h"
 #include "platform/text/gbk.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/quelvix/pse.h"
-#include "identity/commands/cert_user_info.h"
-#include "identity/commands/cert_validity.h"
+#include "identity/store/cert_user_info.h"
+#include "identity/store/cert_validity.h"
 #include "platform/base/secret_bytes.h"
 
 namespace vexa {

@@ -1,4 +1,4 @@
-#include "identity/commands/cert_user_info.h"
+#include "identity/store/cert_user_info.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "identity/core/identity_service.h"
+#include "identity/service/identity_service.h"
 
 #include "identity/commands/identity_commands.h"
 

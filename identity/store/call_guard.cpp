@@ -1,4 +1,4 @@
-#include "identity/core/call_guard.h"
+#include "identity/store/call_guard.h"
 
 namespace vexa {
 namespace detail {

@@ -1,7 +1,7 @@
 // Backup files and the user a certificate names: every refusal of a restore, checked on backups
 // made by the OpenSSL command line (testdata/make_certs.sh, folder identity/), and the reading
 // of user identifiers and names stored as BMP and UTF-8 strings.
-#include "identity/commands/cert_backup_check.h"
+#include "identity/store/cert_backup_check.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "foundation/quelvix/pkcs12_object.h"
 #include "foundation/quelvix/testing/openssl_cli_fixture.h"
 #include "foundation/quelvix/testing/pse_test_fixture.h"
-#include "identity/commands/cert_user_info.h"
+#include "identity/store/cert_user_info.h"
 
 namespace vexa {
 namespace {

@@ -1,6 +1,6 @@
 // The boundary guard: each kind of exception to its code and text, a body's own code untouched,
 // and a boundary whose report itself fails throwing nothing out.
-#include "identity/core/call_guard.h"
+#include "identity/store/call_guard.h"
 
 #include <gtest/gtest.h>
 

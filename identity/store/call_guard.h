@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "foundation/app_exception.h"
-#include "identity/core/command_records.h"
+#include "identity/store/result_codes.h"
 
 namespace vexa {
 namespace detail {

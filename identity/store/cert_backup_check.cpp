@@ -1,4 +1,4 @@
-#include "identity/commands/cert_backup_check.h"
+#include "identity/store/cert_backup_check.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@
 #include "foundation/quelvix/digest.h"
 #include "foundation/quelvix/key_object.h"
 #include "foundation/quelvix/pkcs12_object.h"
-#include "identity/commands/cert_validity.h"
+#include "identity/store/cert_validity.h"
 #include "platform/machine/machine.h"
 
 namespace vexa {

@@ -1,7 +1,7 @@
 // Validity days read from a certificate's DER alone must be exactly what the certificate object
 // reads, for every certificate the command line made (UTCTime and GeneralizedTime, years on both
 // sides of 2050), and a damaged DER must read as nothing rather than as some date.
-#include "identity/commands/cert_validity.h"
+#include "identity/store/cert_validity.h"
 
 #include <gtest/gtest.h>
 

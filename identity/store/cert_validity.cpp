@@ -1,4 +1,4 @@
-#include "identity/commands/cert_validity.h"
+#include "identity/store/cert_validity.h"
 
 #include <openssl/asn1.h>
 

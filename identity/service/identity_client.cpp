@@ -1,14 +1,14 @@
 // Each call fills its input record, dispatches, and reads its output record. Input records that
 // hold a password are SecretRecords: wiped however the call ends.
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 
 #include <memory>
 #include <vector>
 
 #include "identity/core/dispatcher.h"
 #include "identity/core/global_state.h"
-#include "identity/core/identity_service.h"
 #include "identity/core/record_fields.h"
+#include "identity/service/identity_service.h"
 
 namespace vexa {
 namespace {

@@ -1,16 +1,16 @@
 // Tests of the typed client: with stub command sets, how it fills the records (field cuts, paths
 // refused rather than cut) and reports the commands' texts; with the real commands, the current
 // user.
-#include "identity/core/identity_client.h"
+#include "identity/service/identity_client.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "identity/core/identity_service.h"
 #include "identity/core/record_fields.h"
 #include "identity/core/testing/stub_command_set.h"
+#include "identity/service/identity_service.h"
 #include "identity/store/user_store.h"
 #include "platform/testing/temp_machine.h"
 

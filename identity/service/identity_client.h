@@ -51,7 +51,7 @@ struct SignatureResult : IdentityResult {
 
 // A handle on a state; cheap to make, holds nothing of its own. Not thread-safe, like the state.
 // The calls throw only what an allocation throws (the dispatcher catches the commands'
-// exceptions); boundaries run them inside GuardCall (call_guard.h).
+// exceptions); boundaries run them inside GuardCall (store/call_guard.h).
 class IdentityClient {
  public:
   // On the process's identity service (IdentityService()).
