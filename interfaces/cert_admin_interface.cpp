@@ -18,35 +18,32 @@ const plat::TypeDescription& CertAdminDescription() { return CertAdminDispatchTa
 const plat::DispatchTable& CertAdminDispatchTable() {
   static const plat::DispatchTable table = [] {
     constexpr plat::VARTYPE kReference = VT_VARIANT | VT_BYREF;
-    plat::DispatchTable built =
-        plat::InterfaceTable<ICertAdmin>(IID_ICertAdmin, "ICertAdmin")
-            .Method<&ICertAdmin::VEXAInitialize>(1, "VEXAInitialize", Out("sErrMsg"),
-                                                 Retval("nRet"))
-            .Method<&ICertAdmin::VEXAUninitialize>(2, "VEXAUninitialize", Out("sErrMsg"),
-                                                   Retval("nRet"))
-            .Method<&ICertAdmin::Login>(3, "Login", In<kReference>("sName"), Out("sErrMsg"),
+    return plat::InterfaceTable<ICertAdmin>(IID_ICertAdmin, "ICertAdmin")
+        .Method<&ICertAdmin::VEXAInitialize>(1, "VEXAInitialize", Out("sErrMsg"),
+                                             Retval("nRet"))
+        .Method<&ICertAdmin::VEXAUninitialize>(2, "VEXAUninitialize", Out("sErrMsg"),
+                                               Retval("nRet"))
+        .Method<&ICertAdmin::Login>(3, "Login", In<kReference>("sName"), Out("sErrMsg"),
+                                    Retval("nRet"))
+        .Method<&ICertAdmin::Logout>(4, "Logout")
+        .Method<&ICertAdmin::CreateLoginUserInfo>(5, "CreateLoginUserInfo", Out("sPlainText"),
+                                                  Out("sSignature"), Out("sCert"),
+                                                  Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::Signature>(6, "Signature", InOut("sPlainText"), Out("sSignature"),
+                                        Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::CertImport>(7, "CertImport", Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::CertExport>(8, "CertExport", Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::ChangePasswd>(9, "ChangePasswd", Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::CertQuery>(10, "CertQuery", Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::Test>(11, "Test")
+        .Method<&ICertAdmin::GetUsersString>(12, "GetUsersString", Out("sResult"),
+                                             Retval("nRet"))
+        .Method<&ICertAdmin::DeleteUser>(13, "DeleteUser", Out("sErrMsg"), Retval("nRet"))
+        .Method<&ICertAdmin::PrepairForEntry>(14, "PrepairForEntry", In<kReference>("url"),
+                                              Retval("nRet"))
+        .Method<&ICertAdmin::GetUserID>(15, "GetUserID", Out("sUserID"), Out("sErrMsg"),
                                         Retval("nRet"))
-            .Method<&ICertAdmin::Logout>(4, "Logout")
-            .Method<&ICertAdmin::CreateLoginUserInfo>(5, "CreateLoginUserInfo", Out("sPlainText"),
-                                                      Out("sSignature"), Out("sCert"),
-                                                      Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::Signature>(6, "Signature", InOut("sPlainText"), Out("sSignature"),
-                                            Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::CertImport>(7, "CertImport", Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::CertExport>(8, "CertExport", Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::ChangePasswd>(9, "ChangePasswd", Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::CertQuery>(10, "CertQuery", Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::Test>(11, "Test")
-            .Method<&ICertAdmin::GetUsersString>(12, "GetUsersString", Out("sResult"),
-                                                 Retval("nRet"))
-            .Method<&ICertAdmin::DeleteUser>(13, "DeleteUser", Out("sErrMsg"), Retval("nRet"))
-            .Method<&ICertAdmin::PrepairForEntry>(14, "PrepairForEntry", In<kReference>("url"),
-                                                  Retval("nRet"))
-            .Method<&ICertAdmin::GetUserID>(15, "GetUserID", Out("sUserID"), Out("sErrMsg"),
-                                            Retval("nRet"))
-            .Build();
-    plat::RegisterTypeDescription(built.description);
-    return built;
+        .BuildAndRegister();
   }();
   return table;
 }

@@ -10,23 +10,20 @@ using plat::InOut;
 
 const plat::DispatchTable& TivAddressNoteDispatchTable() {
   static const plat::DispatchTable table = [] {
-    plat::DispatchTable built =
-        plat::InterfaceTable<ITivAddressNote>(IID_ITivAddressNote, "ITivAddressNote")
-            .Method<&ITivAddressNote::GetCommUserList>(1, "GetCommUserList", InOut("strServerURL"),
-                                                       InOut("strCookie"), InOut("strMaxCount"),
-                                                       InOut("strInitalList"), InOut("strOutList"))
-            .Method<&ITivAddressNote::GetDeptUserList>(
-                2, "GetDeptUserList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
-                InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
-                InOut("strInitalList"), InOut("strOutList"))
-            .Method<&ITivAddressNote::GetDeptList>(
-                3, "GetDeptList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
-                InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
-                InOut("strInitalList"), InOut("strOutList"))
-            .Method<&ITivAddressNote::TestAdd>(6, "TestAdd", InOut("a"), InOut("b"), InOut("c"))
-            .Build();
-    plat::RegisterTypeDescription(built.description);
-    return built;
+    return plat::InterfaceTable<ITivAddressNote>(IID_ITivAddressNote, "ITivAddressNote")
+        .Method<&ITivAddressNote::GetCommUserList>(1, "GetCommUserList", InOut("strServerURL"),
+                                                   InOut("strCookie"), InOut("strMaxCount"),
+                                                   InOut("strInitalList"), InOut("strOutList"))
+        .Method<&ITivAddressNote::GetDeptUserList>(
+            2, "GetDeptUserList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
+            InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
+            InOut("strInitalList"), InOut("strOutList"))
+        .Method<&ITivAddressNote::GetDeptList>(
+            3, "GetDeptList", InOut("strServerURL"), InOut("strCookie"), InOut("strOrgId"),
+            InOut("strDeptName"), InOut("strMaxCount"), InOut("strFilter"),
+            InOut("strInitalList"), InOut("strOutList"))
+        .Method<&ITivAddressNote::TestAdd>(6, "TestAdd", InOut("a"), InOut("b"), InOut("c"))
+        .BuildAndRegister();
   }();
   return table;
 }

@@ -17,22 +17,19 @@ const plat::DispatchTable& VexaServerDispatchTable() {
   static const plat::DispatchTable table = [] {
     constexpr plat::VARTYPE kText = VT_BSTR | VT_BYREF;
     constexpr plat::VARTYPE kCode = VT_I4 | VT_BYREF;
-    plat::DispatchTable built =
-        plat::InterfaceTable<IVEXAServer>(IID_IVEXAServer, "IVEXAServer")
-            .Method<&IVEXAServer::VerifySignature>(
-                1, "VerifySignature", InOut<kText>("pszPlainText"), InOut<kText>("pszSignature"),
-                InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
-            .Method<&IVEXAServer::Xol_Test>(2, "Xol_Test", InOut<kText>("pbstr"))
-            .Method<&IVEXAServer::GetCertFromPKCS12>(
-                3, "GetCertFromPKCS12", InOut<kText>("pszPKCS12"), InOut<kText>("pszUserName"),
-                InOut<kText>("pszPassword"), InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"),
-                InOut<kText>("pszMsg"))
-            .Method<&IVEXAServer::GetUserIDFromCert>(
-                4, "GetUserIDFromCert", InOut<kText>("pszBase64Cert"), InOut<kText>("pszUserID"),
-                InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
-            .Build();
-    plat::RegisterTypeDescription(built.description);
-    return built;
+    return plat::InterfaceTable<IVEXAServer>(IID_IVEXAServer, "IVEXAServer")
+        .Method<&IVEXAServer::VerifySignature>(
+            1, "VerifySignature", InOut<kText>("pszPlainText"), InOut<kText>("pszSignature"),
+            InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
+        .Method<&IVEXAServer::Xol_Test>(2, "Xol_Test", InOut<kText>("pbstr"))
+        .Method<&IVEXAServer::GetCertFromPKCS12>(
+            3, "GetCertFromPKCS12", InOut<kText>("pszPKCS12"), InOut<kText>("pszUserName"),
+            InOut<kText>("pszPassword"), InOut<kText>("pszBase64Cert"), InOut<kCode>("piRet"),
+            InOut<kText>("pszMsg"))
+        .Method<&IVEXAServer::GetUserIDFromCert>(
+            4, "GetUserIDFromCert", InOut<kText>("pszBase64Cert"), InOut<kText>("pszUserID"),
+            InOut<kCode>("piRet"), InOut<kText>("pszMsg"))
+        .BuildAndRegister();
   }();
   return table;
 }

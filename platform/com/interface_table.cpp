@@ -102,4 +102,10 @@ DispatchTable InterfaceTableRows::Build() const {
   return m_table;
 }
 
+DispatchTable InterfaceTableRows::BuildAndRegister() const {
+  DispatchTable table = Build();
+  RegisterTypeDescription(table.description);
+  return table;
+}
+
 }  // namespace plat

@@ -79,6 +79,9 @@ class InterfaceTableRows {
  public:
   // The description and its invokers. Throws std::logic_error for the faults named above.
   DispatchTable Build() const;
+  // Build, with the description also put in the process's table of known descriptions (what
+  // every interface a marshaller may meet needs).
+  DispatchTable BuildAndRegister() const;
 
  protected:
   InterfaceTableRows(const IID& iid, const char* name);
